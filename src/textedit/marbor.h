@@ -1,0 +1,103 @@
+// A counted B-tree: leaves carry the payload and sit at level 0; every inner
+// node other than the root has minChildrenNum (6) to maxChildrenNum (12)
+// children and keeps two counts the tree maintains (numChildren, numLeaves)
+// plus a key that only derived node classes understand, through the five key
+// operations (resetKey, compareNode, recompute, changeKey, isNullKey).
+//
+// Searching descends from the root asking compareNode: 1 "the item is in this
+// subtree", 0 "it lies after it" (the node then adds its summary to the
+// caller's search record), anything else aborts.
+//
+// Invariants after every public operation (checked by marbor_validate):
+//  - leaves have level 0, an inner node's children have its level - 1;
+//  - non-root inner nodes have 6..12 children, the root at most 12;
+//  - numChildren, numLeaves and the derived keys agree with the children;
+//  - the root has level >= 1 and the tree has at least two leaves.
+#pragma once
+
+#include "object.h"
+
+struct mCommArborNode {
+    mObject base;              // _class: mCommArborNodeClass
+    mCommArborNode* parent;    // null for the root and for a node in no tree
+    mCommArborNode* next;      // next sibling, null for the last child
+    mCommArborNode* children;  // first child, null for a leaf; owned
+    uint16_t level;            // 0 for a leaf, children's level + 1 otherwise
+    uint16_t numChildren;      // length of the children list
+    uint32_t numLeaves;        // leaves below; 0 for a leaf
+};
+
+struct mCommArborNodeClass {
+    mObjectClass base;
+    void (*resetKey)(mCommArborNode* self);
+    int (*compareNode)(mCommArborNode* self, void* searchInfo);
+    void (*recompute)(mCommArborNode* self, mCommArborNode* child);
+    void (*changeKey)(mCommArborNode* self, void* diffInfo, int deltaChild);
+    BOOL (*isNullKey)(mCommArborNode* self);  // no base implementation
+};
+
+struct mCommArbor {
+    mObject base;  // _class: mCommArborClass
+    mCommArborNode* rootNode;
+    int minChildrenNum;  // 6
+    int maxChildrenNum;  // 12
+    int refCount;        // 1 after construction
+};
+
+enum { BTSF_RETLAST_IF_OUTOFRANGE = 1 };
+
+// changeKey's diffInfo when a leaf is being removed.
+#define MARBOR_DIFF_REMOVE ((void*)(intptr_t)-1)
+
+struct mCommArborClass {
+    mObjectClass base;
+    void (*ref)(mCommArbor* self);
+    void (*unref)(mCommArbor* self);
+    mCommArborNode* (*getRoot)(mCommArbor* self);
+    void (*rebalanceNode)(mCommArbor* self, mCommArborNode* node);
+    void (*recomputeNodeInfo)(mCommArbor* self, mCommArborNode* node);
+    void (*deleteNode)(mCommArbor* self, mCommArborNode* node);
+    BOOL (*insertLeaf)(mCommArbor* self, mCommArborNode* parent, mCommArborNode* sibLeaf, mCommArborNode* leaf);
+    mCommArborNode* (*search)(mCommArbor* self, void* searchInfo, int flags);
+    mCommArborNode* (*newNode)(mCommArbor* self);
+    mCommArborNode* (*newLeaf)(mCommArbor* self);
+};
+
+// Walks leaves left to right across parent boundaries; always a local object
+// initialised in place with tvkInitObjectArgs(&it, &gmCommArborLeafIteratorClass,
+// 2, tree, startLeaf) and never deleted.
+struct mCommArborLeafIterator {
+    mObject base;             // _class: mCommArborLeafIteratorClass
+    mCommArbor* tree;         // not owned
+    mCommArborNode* current;  // null once past the last leaf
+};
+
+struct mCommArborLeafIteratorClass {
+    mObjectClass base;
+    mCommArborNode* (*getCurrent)(mCommArborLeafIterator* self);
+    BOOL (*hasNext)(mCommArborLeafIterator* self);
+    mCommArborNode* (*next)(mCommArborLeafIterator* self);
+    void (*remove)(mCommArborLeafIterator* self);
+    void (*insert)(mCommArborLeafIterator* self, mCommArborNode* leaf);
+};
+
+TE_CLASS(mCommArborNode, mCommArborNodeClass, gmCommArborNodeClass)
+TE_CLASS(mCommArbor, mCommArborClass, gmCommArborClass)
+TE_CLASS(mCommArborLeafIterator, mCommArborLeafIteratorClass, gmCommArborLeafIteratorClass)
+
+mObjectClass* mCommArborNodeClassConstructor(mObjectClass* table);
+mObjectClass* mCommArborClassConstructor(mObjectClass* table);
+mObjectClass* mCommArborLeafIteratorClassConstructor(mObjectClass* table);
+
+// Base implementations, for derived classes that call their super's.
+void mCommArborNode_recompute(mCommArborNode* self, mCommArborNode* child);
+void mCommArborNode_changeKey(mCommArborNode* self, void* diffInfo, int deltaChild);
+
+// Tree check: recomputes every invariant above from scratch (never through the
+// incremental paths) and, for each node, calls `check_node` when given so that
+// derived trees can verify their keys. Returns true when all holds; otherwise
+// false with a description of the first fault in `why` (when given).
+typedef bool (*marbor_node_check)(const mCommArbor* tree, const mCommArborNode* node, void* user,
+                                  char* why, size_t why_size);
+bool marbor_validate(const mCommArbor* tree, marbor_node_check check_node, void* user, char* why,
+                     size_t why_size);

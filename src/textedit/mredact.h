@@ -1,0 +1,334 @@
+// Records and class tables of the text classes and of the editor: the text
+// buffer, the text iterator, the renderer, the layout node, the layout and the
+// editor control itself, with the editor's constants (messages, notifications,
+// styles, flags, properties and scroll modes).
+#pragma once
+
+#include "marbor.h"
+#include "mcontrol.h"
+#include "mredactbase.h"
+
+// ============================================================================
+// Text buffer: the whole text of one control as one contiguous byte block.
+// ============================================================================
+
+struct mTextBufferObserverNode {
+    ITextBufferObserver* observer;  // not owned
+    mTextBufferObserverNode* next;
+};
+
+struct mTextBuffer {
+    mObject base;  // _class: mTextBufferClass
+    ITextBuffer ITextBuffer_;
+    char* buffer;   // max_size bytes of storage, or null before the first allocation
+    int max_size;   // invariant: 0 <= char_len <= max_size; a multiple of 80 once allocated
+    int char_len;   // content length in bytes (not characters): buffer[0 .. char_len-1]
+    mTextBufferObserverNode* observers;  // newest first; owned nodes
+};
+
+struct mTextBufferClass {
+    mObjectClass base;
+    ITextBufferVTable ITextBuffer;
+};
+
+// ============================================================================
+// Text iterator: a byte cursor over one buffer.
+// ============================================================================
+
+struct mTextIterator {
+    mObject base;  // _class: mTextIteratorClass
+    ITextIterator ITextIterator_;
+    mTextBuffer* buffer;  // not owned, no reference held
+    int index;            // byte position, 0 .. char_len of the buffer
+};
+
+struct mTextIteratorClass {
+    mObjectClass base;
+    ITextIteratorVTable ITextIterator;
+};
+
+// ============================================================================
+// Text render: the single stateless renderer, g_textRender.
+// ============================================================================
+
+struct mTextRender {
+    mObject base;  // _class: mTextRenderClass
+    ITextRender ITextRender_;
+};
+
+struct mTextRenderClass {
+    mObjectClass base;
+    ITextRenderVTable ITextRender;
+};
+
+extern mTextRender g_textRender;
+
+// ============================================================================
+// Layout node: one visual line (leaf) or the sums of the lines below (inner).
+// ============================================================================
+
+struct mTextLayoutNode {
+    mCommArborNode base;  // _class: mTextLayoutNodeClass
+    int str_count;   // bytes (line return included); inner: sum
+    int text_count;  // characters (line return counts one); inner: sum
+    int width;       // measured width in pixels; inner: the maximum below
+    int height;      // measured height + line spacing; inner: sum
+    int para_count;  // leaf: 1 when its last byte is a line return, else 0; inner: sum
+};
+
+struct mTextLayoutNodeClass {
+    mCommArborNodeClass base;
+};
+
+enum {
+    TLNST_STR_INDEX = 0,
+    TLNST_TEXT_INDEX = 1,
+    TLNST_TEXT_POS = 2,
+};
+
+struct mTextLayoutNodeSearchInfo {
+    int type;  // TLNST_*
+    union {
+        uint32_t str_index;
+        uint32_t text_index;
+        struct {
+            int x_find;
+            int y_find;
+        } pos;
+    } key;
+    uint32_t text_count;  // characters before the line found
+    uint32_t str_count;   // bytes before the line found
+    int x_count;          // always 0: lines start at x = 0
+    int y_count;          // y of the found line's top
+};
+
+struct mTextLayoutNodeDiff {
+    int strdiff;
+    int textdiff;
+    int hdiff;
+    int old_width;
+    int new_width;
+    int paradiff;
+};
+
+// ============================================================================
+// Layout: the tree of visual lines, observer of the buffer.
+// ============================================================================
+
+struct mTextLayout {
+    mCommArbor base;  // _class: mTextLayoutClass
+    ITextLayout ITextLayout_;
+    ITextBuffer* text_buffer;  // observed; not owned
+    int cursor;                // byte index of the cursor
+    int cursor_x, cursor_y;    // content position: x in its line, y of the line's top
+    int cursor_height;         // height of the cursor's line
+    int text_cursor;           // character index of the cursor
+    int sel_begin;             // byte index of the selection's other end (== cursor: none)
+    int sel_begin_x, sel_begin_y, sel_begin_height, text_sel_begin;
+    ITextLayoutContext* context;  // the editor; not owned
+    PCLIPRGN dirty_area;          // content rectangles to repaint; created on first use, owned
+    int old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
+    int new_height;  // after a relayout: new bottom of the re-laid region
+};
+
+struct mTextLayoutClass {
+    mCommArborClass base;
+    ITextLayoutVTable ITextLayout;
+};
+
+// ============================================================================
+// Editor control.
+// ============================================================================
+
+// Edit-control messages.
+#define TEM_GETSELTEXT 0xF0B0
+#define TEM_SETSELPOS 0xF0B1
+#define TEM_SELECTALL 0xF0B2
+#define TEM_GETSELPOS 0xF0B3
+#define TEM_PASTE 0xF0B4
+#define TEM_COPY 0xF0B5
+#define TEM_CUT 0xF0B6
+#define TEM_GETCARETPOS 0xF0B9
+#define TEM_SETCARETPOS 0xF0BA
+#define TEM_GETLINECOUNT 0xF0BC
+#define TEM_GETLINEHEIGHT 0xF0BD
+#define TEM_INSERTTEXT 0xF0C0
+#define TEM_SETTEXTLIMIT 0xF0C5
+#define TEM_SETREADONLY 0xF0CF
+#define TEM_SETOVERWRITE 0xF0D3
+#define TEM_REFRESHCARET 0xF0D4
+#define TEM_ENABLECARET 0xF0D5
+#define TEM_GETTEXTLIMIT 0xF0D6
+#define TEM_SETMARGINS 0xF0D7
+#define TEM_GETMARGINS 0xF0D8
+#define TEM_SETLINECARETPOS 0xF0D9
+#define TEM_GETLINECARETPOS 0xF0DA
+#define TEM_SETLINESELPOS 0xF0DB
+#define TEM_SETTITLETEXT 0xF0DC
+#define TEM_GETTITLETEXT 0xF0DD
+#define TEM_GETPARACOUNT 0xF0E0
+#define TEM_GETPARALENGTH 0xF0E1
+#define TEM_GETPARATEXT 0xF0E2
+#define TEM_MUSTUPDATEBKGND 0xF0E3
+#define TEM_GETLINESELPOS 0xF0E4
+#define TEM_GETPARAMCHARLEN 0xF0E5
+#define TEM_GETLINEMCHARLEN 0xF0E6
+#define TEM_GETLINELENGTH 0xF0E7
+#define TEM_GETLINETEXT 0xF0E8
+#define TEM_CLEARTEXT 0xF400
+#define TEM_GETINVALIDBKGND 0xF402
+
+// Notification codes sent to the parent.
+#define TEN_CLICKED 0x0001
+#define TEN_DBLCLK 0x0002
+#define TEN_SETFOCUS 0x0100
+#define TEN_KILLFOCUS 0x0200
+#define TEN_CHANGE 0x0300
+#define TEN_UPDATE 0x0400
+#define TEN_MAXTEXT 0x0501
+#define TEN_SELCHANGED 0x0603
+#define TEN_CONTCHANGED 0x0604
+
+// The control's own window-style bits.
+#define TES_UPPERCASE 0x0008u
+#define TES_LOWERCASE 0x0010u
+#define TES_AUTOSCROLL 0x00C0u  // either bit
+#define TES_NOHIDESEL 0x0100u
+#define TES_READONLY 0x0800u
+#define TES_BASELINE 0x1000u
+#define TES_AUTOWRAP 0x2000u
+#define TES_TITLE 0x4000u
+
+// Editor flags.
+#define VOR_TEF_NOCARET 0x1u
+#define VOR_TEF_FOCUS 0x2u
+#define VOR_TEF_CONTCHANGED 0x4u
+#define VOR_TEF_CURSORPAGEMOVE 0x8u
+#define VOR_TEF_OVERWRITE 0x10000u
+#define VOR_TEF_PAINTED 0x20000u
+
+enum vorTEScrollMode {
+    VOR_TEF_SCROLLBAR_NEVER = 0,
+    VOR_TEF_SCROLLBAR_AUTO = 1,
+    VOR_TEF_SCROLLBAR_ALWAYS = 2,
+};
+
+enum mRedactorProp {
+    VORP_TE_READONLY = 1,
+    VORP_TE_SCROLL_MODE = 2,
+    VORP_TE_SCROLL_HSTEP = 3,
+    VORP_TE_SCROLL_VSTEP = 4,
+    VORP_TE_TEXTLIMIT = 5,
+    VORP_TE_LINECOUNT = 6,
+    VORP_TE_PARAGRAPHCOUNT = 7,
+    VORP_TE_MARGINRECT = 8,
+    VORP_TE_MAX = 9,
+};
+
+struct mRedactor {
+    mControl base;  // _class: mRedactorClass
+    ITextLayoutContext ITextLayoutContext_;
+    mTextBuffer* textBuffer;  // owned
+    mTextLayout* textLayout;  // owned
+    int visWidth;   // content-area width: client - margins, at least max_width + 1
+    int visHeight;  // content-area height: client - margins, at least font_height + 1
+    int offX;       // content x shown at the content area's left edge, >= 0
+    int offY;       // content y shown at its top, >= 0
+    int hardLimit;  // text limit in characters, title not counted; -1: none
+    DWORD flags;    // VOR_TEF_*
+    int caretWidth;
+    int caretHeight;
+    uint16_t scrollBarMode;  // vorTEScrollMode
+    DWORD scrollHStep;       // 18 at construction
+    DWORD scrollVStep;       // 18 at construction
+    RECT margins;
+    int oldOffX;  // kept for the record layout; nothing reads or writes it
+    int oldOffY;
+    int title_idx;       // title length in bytes, -1: no title
+    int title_text_idx;  // title length in characters, -1: no title
+    int title_x;         // content x where the title ends, -1: no title
+    int title_y;         // content y of the line where it ends, -1: no title
+    int title_last_height;
+    int title_paracount;             // paragraph in which the editable text begins
+    int title_last_para_text_index;  // character column there
+    int title_linecount;             // visual line in which the editable text begins
+    int title_last_line_text_index;  // character column there
+};
+
+struct mRedactorClass {
+    mControlClass base;
+    ITextLayoutContextVTable ITextLayoutContext;
+    int (*onChar)(mRedactor* self, int character, DWORD keyFlags);
+    BOOL (*onFontChanged)(mRedactor* self);
+    int (*getInvalidBkgnd)(mRedactor* self, RECT* rc);
+    int (*onLButtonDBClk)(mRedactor* self, int x, int y, DWORD keyFlags);
+    void (*onCSizeChanged)(mRedactor* self, int width, int height);
+    void (*onSetFocus)(mRedactor* self, HWND other, LPARAM lParam);
+    void (*onKillFocus)(mRedactor* self, HWND other, LPARAM lParam);
+    void (*onHScroll)(mRedactor* self, int code, int position);
+    void (*onVScroll)(mRedactor* self, int code, int position);
+    int (*getParaText)(mRedactor* self, int index, int start, int len, char* buffer);
+    int (*getLineText)(mRedactor* self, int index, int start, int len, char* buffer);
+    int (*getParaLength)(mRedactor* self, int index, int* startPos);
+    int (*getParaLengthInMChar)(mRedactor* self, int index, int* startPos);
+    int (*getLineLength)(mRedactor* self, int line, int* startPos, BOOL bMChar);
+    int (*getParaNum)(mRedactor* self);
+    int (*setText)(mRedactor* self, const char* text);
+    int (*insertText)(mRedactor* self, const char* text, int len);
+    int (*getText)(mRedactor* self, char* buffer, int len);
+    int (*getTextLen)(mRedactor* self);
+    BOOL (*enableCaret)(mRedactor* self, BOOL enable);
+    int (*setCaretPosByPara)(mRedactor* self, unsigned index, unsigned character, BOOL isSel);
+    int (*getCaretPosByPara)(mRedactor* self, int* index, int* character, int* height, BOOL isSel);
+    int (*setCaretPosByLine)(mRedactor* self, unsigned index, unsigned character, BOOL isSel);
+    int (*getCaretPosByLine)(mRedactor* self, int* index, int* character, int* height, BOOL isSel);
+    int (*getLineCount)(mRedactor* self);
+    void (*selectAll)(mRedactor* self);
+    int (*setSel)(mRedactor* self, unsigned startPara, unsigned startChar, unsigned endPara, unsigned endChar);
+    int (*getSel)(mRedactor* self, char* buffer, int len);
+    BOOL (*needLineDecorative)(mRedactor* self);
+    void (*lineDecorative)(mRedactor* self, int x, int y, int w, int h, int lineNo, HDC hdc);
+    void (*setTitle)(mRedactor* self, const char* buff, int len);
+    int (*getTitle)(mRedactor* self, char* buff, int max);
+};
+
+TE_CLASS(mTextBuffer, mTextBufferClass, gmTextBufferClass)
+TE_CLASS(mTextIterator, mTextIteratorClass, gmTextIteratorClass)
+TE_CLASS(mTextRender, mTextRenderClass, gmTextRenderClass)
+TE_CLASS(mTextLayoutNode, mTextLayoutNodeClass, gmTextLayoutNodeClass)
+TE_CLASS(mTextLayout, mTextLayoutClass, gmTextLayoutClass)
+TE_CLASS(mRedactor, mRedactorClass, gmRedactorClass)
+
+mObjectClass* mTextBufferClassConstructor(mObjectClass* table);
+mObjectClass* mTextIteratorClassConstructor(mObjectClass* table);
+mObjectClass* mTextRenderClassConstructor(mObjectClass* table);
+mObjectClass* mTextLayoutNodeClassConstructor(mObjectClass* table);
+mObjectClass* mTextLayoutClassConstructor(mObjectClass* table);
+mObjectClass* mRedactorClassConstructor(mObjectClass* table);
+
+// Registration and the control procedure.
+BOOL RegisterTextEditControl(void);
+LRESULT mRedactCtrlProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
+
+// The ruled lines under every visual line (TES_BASELINE).
+void TextEditorDrawLinesDecorative(mRedactor* self, HDC hdc, int x, int y, int w, int h);
+
+// The host's paragraph/line text request (wParam of TEM_GETPARATEXT / TEM_GETLINETEXT).
+struct TEXTPOSINFO {
+    int paragraph_index;
+    int line_index;
+    int start_pos;  // byte column at which copying starts
+    int copy_len;   // byte column at which copying stops (not a count)
+    char* buff;
+};
+
+// Interface pointers of an object, formed from its class table's offsets.
+inline ITextBuffer* te_buffer_intf(mTextBuffer* b) {
+    return b ? te_intf_of<ITextBuffer>(b, &klass(b)->ITextBuffer) : nullptr;
+}
+inline ITextLayout* te_layout_intf(mTextLayout* l) {
+    return l ? te_intf_of<ITextLayout>(l, &klass(l)->ITextLayout) : nullptr;
+}
+inline ITextLayoutContext* te_context_intf(mRedactor* r) {
+    return r ? te_intf_of<ITextLayoutContext>(r, &klass(r)->ITextLayoutContext) : nullptr;
+}

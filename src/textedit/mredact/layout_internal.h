@@ -1,0 +1,95 @@
+// Routines shared by the layout's translation units: the layout operations
+// (one per ITextLayout slot), the search and walk routines over the line tree,
+// the measuring routines, the dirty area and the selection marking.
+//
+// layout.cpp           class table, construct/destroy, newNode/newLeaf,
+//                      onTextChanged, reset
+// layout_search.cpp    totals, first/last leaf, searches by byte, character, y
+// layout_measure.cpp   measuring routines, calc_line, calc_node
+// layout_relayout.cpp  textlayout_relayout
+// layout_cursor.cpp    hit test, positions, cursor and selection
+// layout_draw.cpp      draw, bound size, line height, line enumeration
+// layout_convert.cpp   byte/character/line/paragraph conversions
+#pragma once
+
+#include "mredact.h"
+
+// --- layout operations (the ITextLayout slots) ------------------------------------
+
+void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount);
+int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeight, int* pstr_index);
+int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* plineHeight, BOOL bAsText);
+BOOL mTextLayout_getTextBoundSize(mTextLayout* self, int* cx, int* cy);
+BOOL mTextLayout_setCursor(mTextLayout* self, int text_index, BOOL isSel);
+int mTextLayout_setCursorPos(mTextLayout* self, int x, int y, BOOL isSel);
+int mTextLayout_getCursor(mTextLayout* self, int* px, int* py, int* pcursorHeight, BOOL isSel);
+void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int width, int height);
+int mTextLayout_getLineHeight(mTextLayout* self, int textindex);
+void mTextLayout_reset(mTextLayout* self);
+int mTextLayout_textCount2Len(mTextLayout* self, int text_index, int text_count, int* plen);
+int mTextLayout_textLen2Count(mTextLayout* self, int str_index, int str_len, int* ptext_count, int* poutstr_index,
+                              int* poutstr_count);
+void mTextLayout_foreachLine(mTextLayout* self, int x, int y, int maxWidth, int maxHeight, CB_LINE_PROC proc,
+                             mObject* proc_owern, void* user_param);
+void mTextLayout_travelNode(mTextLayout* self, CB_NODE_PROC proc, mObject* proc_owern, void* user_param);
+PLOGFONT mTextLayout_getReleatedFont(mTextLayout* self, int idx, BOOL isText);
+int mTextLayout_getParaByIndex(mTextLayout* self, int index, int* pcol, BOOL bText);
+int mTextLayout_getLineByIndex(mTextLayout* self, int index, int* pcol, BOOL bText);
+int mTextLayout_getIndexByPara(mTextLayout* self, int paraNo, int col, BOOL* outOfRange, BOOL bText);
+int mTextLayout_getIndexByLine(mTextLayout* self, int lineIdx, int col, BOOL* outOfRange, BOOL bText);
+
+// --- the context and the buffer, as the layout reaches them -------------------------
+
+int textlayout_metrics(mTextLayout* self, int type);  // 0 without a context
+HDC textlayout_get_dc(mTextLayout* self);
+void textlayout_release_dc(mTextLayout* self, HDC hdc);
+void textlayout_update_caret(mTextLayout* self);
+void textlayout_update(mTextLayout* self, BOOL immediately);
+int textlayout_buffer_count(mTextLayout* self);               // 0 without a buffer
+ITextIterator* textlayout_iterator_at(mTextLayout* self, int index);  // null without a buffer
+
+// --- the line tree --------------------------------------------------------------------
+
+inline mTextLayoutNode* te_node(mCommArborNode* n) { return te_cast<mTextLayoutNode>(n); }
+inline mTextLayoutNode* textlayout_root(mTextLayout* self) {
+    return self && self->base.rootNode ? te_node(self->base.rootNode) : nullptr;
+}
+
+int textlayout_get_str_count(mTextLayout* self);
+int textlayout_get_text_count(mTextLayout* self);
+int textlayout_get_total_height(mTextLayout* self);
+mTextLayoutNode* textlayout_get_first_node(mTextLayout* self);
+mTextLayoutNode* textlayout_get_last_node(mTextLayout* self);
+
+mTextLayoutNode* search_textlayout_node_by_strindex(mTextLayout* self, mTextLayoutNodeSearchInfo* info, int index,
+                                                    int search_flags);
+mTextLayoutNode* search_textlayout_node_by_textindex(mTextLayout* self, mTextLayoutNodeSearchInfo* info, int index,
+                                                     int search_flags);
+mTextLayoutNode* search_textlayout_node_by_pos(mTextLayout* self, mTextLayoutNodeSearchInfo* info, int x, int y,
+                                               int search_flags);
+
+// A leaf iterator over the layout, placed on `leaf` (null: the first leaf).
+mCommArborLeafIterator textlayout_leaf_iterator(mTextLayout* self, mTextLayoutNode* leaf);
+
+// --- measuring ------------------------------------------------------------------------
+
+int textlayout_get_text_byte_length(ITextIterator* txtit, HDC hdc, int text_count);
+int textlayout_get_text_count_by_length(ITextIterator* txtit, HDC hdc, int str_len, int* pstr_len);
+int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* node, HDC hdc, ITextIterator* txtit,
+                                          int* pstr_index, int* ptext_index);
+int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound);
+// Re-lays one existing line in place.
+void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace);
+
+// --- relayout, dirty area, selection --------------------------------------------------
+
+void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount);
+void append_updaterc(mTextLayout* self, const RECT* rc);
+
+// A position triple: x, y of the line's top, the line's height.
+struct te_pos_triple {
+    int x, y, height;
+};
+void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end);
+void textlayout_updateselection(mTextLayout* self);
+void textlayout_resetsel(mTextLayout* self);

@@ -1,0 +1,376 @@
+// Tolvik: the host toolkit the text editor control runs in, as far as the
+// control and its programs need it. Windows and messages, painting and device
+// contexts, fonts and character sets, carets, scroll bars, clip regions, mouse
+// capture, clipboards and the alert, with two backends (a headless memory
+// surface that can be written as PNG, and an SDL2 window).
+//
+// Semantics worth knowing:
+//  - Window handles are 32-bit ids into a table, never pointers. A destroyed
+//    or unknown handle is refused by every call (0 / FALSE / no-op).
+//  - SendMessage calls the window procedure synchronously. Creating a window
+//    sends HM_CREATE (parent, id, style, font and size already set), then
+//    HM_SIZECHANGED with the client rectangle; DestroyWindow sends HM_DESTROY,
+//    children first. A window destroyed from inside one of its own messages is
+//    torn down when the outermost of its messages returns; until then calls on
+//    it are harmless no-ops.
+//  - NotifyParentEx sends the parent HM_COMMAND: wParam = id | code << 16,
+//    lParam = the notifying window.
+//  - Scroll bars are non-client: a shown bar takes TVK_SCROLLBAR_SIZE pixels
+//    from the client area, and a change of the client area sends
+//    HM_SIZECHANGED synchronously.
+//  - Device contexts draw into one 32-bit RGB surface per top-level window;
+//    a child draws at its offset, clipped to its client area.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tvkobject.h"
+
+typedef uint32_t HWND;  // 0: none
+typedef intptr_t HDC;   // 0 (and -1): none
+typedef uint32_t gal_pixel;  // 0x00RRGGBB
+typedef uintptr_t HCURSOR;
+
+#define HWND_NULL 0u
+#define HDC_INVALID ((HDC)0)
+#define TVK_SCROLLBAR_SIZE 12
+
+struct RECT {
+    int left, top, right, bottom;
+};
+typedef RECT* PRECT;
+struct POINT {
+    int x, y;
+};
+struct SIZE {
+    int cx, cy;
+};
+
+// --- messages ------------------------------------------------------------------
+
+#define HM_LBUTTONDOWN 0x0001
+#define HM_LBUTTONUP 0x0002
+#define HM_LBUTTONDBCLK 0x0003
+#define HM_MOUSEMOVE 0x0004
+#define HM_KEYDOWN 0x0010
+#define HM_CHAR 0x0011
+#define HM_KEYUP 0x0012
+#define HM_SETCURSOR 0x0020
+#define HM_SIZECHANGED 0x0026  // lParam: const RECT* client rectangle
+#define HM_SETFOCUS 0x0030     // wParam: the window that lost the focus
+#define HM_KILLFOCUS 0x0031    // wParam: the window that gets the focus
+#define HM_HSCROLL 0x0042      // wParam: code, lParam: position
+#define HM_VSCROLL 0x0043
+#define HM_CREATE 0x0060       // lParam: const TVKCREATEINFO*
+#define HM_DESTROY 0x0064
+#define HM_CLOSE 0x0066
+#define HM_ERASEBKGND 0x00B0   // wParam: HDC, lParam: const RECT* or 0
+#define HM_PAINT 0x00B1        // lParam: const CLIPRGN* update region
+#define HM_COMMAND 0x0120      // wParam: id | code << 16, lParam: HWND
+#define HM_GETDLGCODE 0x0122
+#define HM_FONTCHANGED 0x0131
+#define HM_GETTEXTLENGTH 0x0132
+#define HM_GETTEXT 0x0133      // wParam: size, lParam: char*
+#define HM_SETTEXT 0x0134      // lParam: const char*
+#define HM_TIMER 0x0140        // wParam: timer id
+#define HM_WANTINPUT 0x0150
+#define HM_QUIT 0x0200
+#define HM_USER 0x0800
+
+// Key flags (lParam of HM_KEYDOWN / HM_CHAR, wParam of mouse messages).
+#define KS_LEFTSHIFT 0x0001
+#define KS_RIGHTSHIFT 0x0002
+#define KS_SHIFT 0x0003
+#define KS_LEFTCTRL 0x0010
+#define KS_RIGHTCTRL 0x0020
+#define KS_CTRL 0x0030
+#define KS_LEFTBUTTON 0x0100
+
+// --- styles ------------------------------------------------------------------------
+
+#define HWS_HSCROLL 0x00040000u
+#define HWS_VSCROLL 0x00080000u
+#define HWS_DISABLED 0x04000000u
+#define HWS_VISIBLE 0x08000000u
+#define HWS_BORDER 0x00400000u
+#define HWS_CHILD 0x40000000u
+
+#define HWS_EX_NOINPUT 0x00000001u
+#define HWS_EX_TRANSPARENT 0x00002000u
+
+// --- window classes and windows ----------------------------------------------------
+
+typedef LRESULT (*WNDPROC)(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
+
+struct WNDCLASS {
+    const char* spClassName;
+    DWORD opMask;
+    DWORD dwStyle;
+    DWORD dwExStyle;
+    HCURSOR hCursor;
+    gal_pixel iBkColor;
+    WNDPROC WinProc;
+    DWORD_PTR dwAddData;
+};
+
+struct LOGFONT;
+typedef LOGFONT* PLOGFONT;
+
+// What HM_CREATE carries in lParam.
+struct TVKCREATEINFO {
+    const char* className;
+    const char* caption;
+    DWORD style, exStyle;
+    int id;
+    int x, y, w, h;
+    HWND parent;
+    DWORD_PTR addData;
+};
+
+// The host's default window procedures; entry 2 is the one for controls.
+extern WNDPROC __tvk_def_proc[3];
+
+// Answers 0 on success; a name already registered is refused (nonzero).
+int AddNewControlClass(const WNDCLASS* cls);
+BOOL IsControlClassRegistered(const char* name);
+
+// A top-level window has parent 0; its rectangle is in screen coordinates,
+// a child's in its parent's client coordinates. Returns 0 when creation fails
+// (unknown class, or HM_CREATE answered -1).
+HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x,
+                    int y, int w, int h, HWND parent, DWORD_PTR addData);
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+HWND GetParent(HWND hwnd);
+HWND GetMainWindow(HWND hwnd);  // the top-level ancestor (itself if top-level)
+
+LRESULT SendMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
+void NotifyParentEx(HWND hwnd, int id, int code, DWORD_PTR data);
+int GetDlgCtrlID(HWND hwnd);
+WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc);  // returns the old one
+WNDPROC GetWindowCallbackProc(HWND hwnd);
+
+struct MSG {
+    HWND hwnd;
+    int message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+// Takes the next posted message (or a timer, or a pending paint) without
+// waiting; FALSE when there is none. HM_QUIT is returned like any message.
+BOOL PeekMessage(MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+BOOL SetTimer(HWND hwnd, int id, unsigned interval_ms);
+BOOL KillTimer(HWND hwnd, int id);
+
+DWORD_PTR GetWindowAdditionalData(HWND hwnd);
+DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data);
+DWORD_PTR GetWindowAdditionalData2(HWND hwnd);
+DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data);
+
+DWORD GetWindowStyle(HWND hwnd);
+DWORD GetWindowExStyle(HWND hwnd);
+BOOL IncludeWindowStyle(HWND hwnd, DWORD bits);
+BOOL ExcludeWindowStyle(HWND hwnd, DWORD bits);
+BOOL IncludeWindowExStyle(HWND hwnd, DWORD bits);
+BOOL ExcludeWindowExStyle(HWND hwnd, DWORD bits);
+
+const char* GetWindowCaption(HWND hwnd);
+BOOL SetWindowCaption(HWND hwnd, const char* caption);
+
+PLOGFONT GetWindowFont(HWND hwnd);
+// Sets the window font and sends HM_FONTCHANGED; returns the old font.
+PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font);
+
+BOOL GetClientRect(HWND hwnd, RECT* rc);  // origin (0, 0), scroll bars taken off
+BOOL GetWindowRect(HWND hwnd, RECT* rc);  // in the parent's client coordinates
+BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h);  // sends HM_SIZECHANGED
+void ScreenToClient(HWND hwnd, int* x, int* y);
+void ClientToScreen(HWND hwnd, int* x, int* y);
+
+HWND SetFocus(HWND hwnd);  // sends HM_KILLFOCUS / HM_SETFOCUS; returns the old focus
+HWND GetFocus(void);
+
+HCURSOR GetSystemCursor(int id);
+HCURSOR SetCursorEx(HCURSOR cursor, BOOL setDefault);
+HCURSOR GetCurrentCursor(void);
+
+HWND SetCapture(HWND hwnd);  // returns the previous holder
+HWND GetCapture(void);
+void ReleaseCapture(void);
+
+// --- clip regions --------------------------------------------------------------
+
+struct CLIPRECT {
+    RECT rc;
+    CLIPRECT* next;
+};
+struct CLIPRGN {
+    RECT rcBound;
+    CLIPRECT* head;
+    CLIPRECT* tail;
+};
+typedef CLIPRGN* PCLIPRGN;
+
+PCLIPRGN CreateClipRgn(void);
+void DestroyClipRgn(PCLIPRGN rgn);
+BOOL AddClipRect(PCLIPRGN rgn, const RECT* rc);  // appends; an empty rectangle is ignored
+BOOL IsEmptyClipRgn(const CLIPRGN* rgn);
+void EmptyClipRgn(PCLIPRGN rgn);
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);  // FALSE (and dst empty) when disjoint
+BOOL IsRectEmpty(const RECT* rc);
+
+// --- painting --------------------------------------------------------------------
+
+#define HDCA_BKCOLOR 0
+#define HDCA_PENCOLOR 1
+#define HDCA_BRUSHCOLOR 2
+#define HDCA_TEXTCOLOR 3
+#define HDCA_BKMODE 4
+#define HBM_OPAQUE 0
+#define HBM_TRANSPARENT 1
+
+#define HWE_TEXT_NORMAL 0x3007
+#define HWE_TEXT_SELECTED 0x3009
+#define HWE_TEXT_DISABLED 0x300A
+#define HWE_BACK_WINDOW 0x3107
+#define HWE_BACK_SELECTED 0x3109
+#define HWE_BACK_SELECTED_NOFOCUS 0x3209
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);  // rc null: the whole client area
+BOOL UpdateWindow(HWND hwnd);  // delivers the pending paints of the window and its children
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+
+HDC BeginPaint(HWND hwnd);
+void EndPaint(HWND hwnd, HDC hdc);
+HDC GetClientDC(HWND hwnd);
+void ReleaseDC(HDC hdc);
+HDC GetSecondaryClientDC(HWND hwnd);
+void ReleaseSecondaryDC(HWND hwnd, HDC hdc);
+
+DWORD SetDCAttr(HDC hdc, int attr, DWORD value);  // returns the old value
+DWORD GetDCAttr(HDC hdc, int attr);
+gal_pixel GetWindowBkColor(HWND hwnd);
+gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color);
+gal_pixel GetWindowElementPixelEx(HWND hwnd, HDC hdc, int element);
+
+void FillBox(HDC hdc, int x, int y, int w, int h);  // brush colour
+void ClipRectIntersect(HDC hdc, const RECT* rc);
+void SelectClipRect(HDC hdc, const RECT* rc);  // rc null: the whole client area
+// A dotted line of the pen colour, every other pixel; horizontal when
+// `horizontal` is TRUE (w_h is its width), else vertical (w_h its height).
+void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal);
+void SetPixel(HDC hdc, int x, int y, gal_pixel color);
+gal_pixel GetPixel(HDC hdc, int x, int y);
+
+// --- fonts and text ----------------------------------------------------------------
+
+struct FONTMETRICS {
+    int font_height;
+    int ascent;
+    int descent;
+    int max_width;
+    int ave_width;
+};
+
+struct TVKFONTIMPL;  // the host's glyph source (a test font or a FreeType face)
+
+struct LOGFONT {
+    char name[64];
+    char charset[32];  // "ISO8859-1", "UTF-8", "GBK"
+    int size;
+    void* mbc_devfont;  // the multi-byte part; null for single-byte sets
+    TVKFONTIMPL* impl;
+};
+
+// Logical fonts by name: "test", "test-utf8", "test-gbk" (built-in, fixed
+// metrics), or a FreeType family ("DejaVu Sans", "DejaVu Sans Mono",
+// "WenQuanYi Micro Hei"). Null when the font cannot be had.
+PLOGFONT CreateLogFontByName(const char* name, int size);
+void DestroyLogFont(PLOGFONT font);
+PLOGFONT GetSystemFont(void);  // the default window font (the test font, 16)
+
+PLOGFONT GetCurFont(HDC hdc);
+PLOGFONT SelectFont(HDC hdc, PLOGFONT font);  // returns the old one
+void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics);
+// Byte length of the first character of the len bytes at p: positive, 0 for
+// an incomplete sequence, negative for a byte that starts no character.
+int GetFirstMCharLen(PLOGFONT font, const char* p, int len);
+// Bytes of `text` that fit within max_extent pixels (0: no limit); the
+// characters that fit go to *fit_chars, the extent of the fitting text to
+// *size. Tabs advance to the next multiple of 8 average widths counted from
+// the start; a line return and a zero byte have width 0. pos_chars and
+// dx_chars, where given, receive per-character byte positions and x offsets.
+int GetTabbedTextExtentPoint(HDC hdc, const char* text, int len, int max_extent, int* fit_chars,
+                             int* pos_chars, int* dx_chars, SIZE* size);
+// Draws len bytes at (x, y) (top-left of the text) in the DC's text colour;
+// in opaque mode the background colour fills the extent first. Returns the
+// width drawn.
+int TabbedTextOutLen(HDC hdc, int x, int y, const char* text, int len);
+
+// --- carets --------------------------------------------------------------------------
+
+BOOL CreateCaret(HWND hwnd, const void* bitmap, int w, int h);
+BOOL DestroyCaret(HWND hwnd);
+BOOL ChangeCaretSize(HWND hwnd, int w, int h);  // 0 when the window has no caret
+BOOL SetCaretPos(HWND hwnd, int x, int y);
+BOOL ShowCaretEx(HWND hwnd, BOOL bTrue);
+BOOL HideCaretEx(HWND hwnd, BOOL bTrue);
+BOOL ActiveCaret(HWND hwnd);
+
+struct TVKCARETINFO {
+    BOOL exists;
+    int x, y, w, h;
+    BOOL shown;
+    BOOL active;
+};
+BOOL GetCaretInfo(HWND hwnd, TVKCARETINFO* info);
+
+// --- scroll bars -----------------------------------------------------------------
+
+#define HSB_HORZ 1
+#define HSB_VERT 2
+#define SIF_RANGE 0x1
+#define SIF_PAGE 0x2
+#define SIF_POS 0x4
+#define SIF_ALL 0x7
+
+struct SCROLLINFO {
+    DWORD fMask;
+    int nMin;
+    int nMax;
+    unsigned nPage;
+    int nPos;
+};
+
+BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
+BOOL SetScrollPos(HWND hwnd, int bar, int pos);
+BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable);
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+
+struct TVKSCROLLBARINFO {
+    BOOL shown;
+    BOOL enabled;
+    int nMin, nMax;
+    unsigned nPage;
+    int nPos;
+};
+BOOL GetScrollBarState(HWND hwnd, int bar, TVKSCROLLBARINFO* info);
+
+// --- clipboard, strings, alert -------------------------------------------------
+
+#define CBOP_NORMAL 0
+#define CBOP_APPEND 1
+// Named byte stores. Operation 0 replaces the content, 1 appends to it.
+BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op);
+int GetClipBoardDataLen(const char* name);
+int GetClipBoardData(const char* name, void* buffer, int n);  // bytes copied
+
+char* FixStrAlloc(int len);  // at least len + 1 bytes, or null
+void FreeFixStr(char* str);
+
+void Ping(void);
+long GetPingCount(void);
