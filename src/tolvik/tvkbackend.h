@@ -35,6 +35,12 @@ BOOL tvkGetCaretOverlay(HWND top, RECT* surfaceRect);
 BOOL tvkRenderWindow(HWND top, BOOL drawCaret, TvkSurface* out);
 // Writes the surface of a top-level window as an 8-bit RGB PNG.
 BOOL tvkSaveWindowPNG(HWND top, const char* path, BOOL drawCaret);
+// The presenting hook of a real-window backend: tvkPresent calls it for every
+// top-level window whose surface or caret overlay changed since the last
+// call (for all of them when forced), with the caret rectangle or null.
+typedef void (*TvkPresentFn)(HWND top, const TvkSurface* surface, const RECT* caret, void* user);
+void tvkSetPresentHook(TvkPresentFn fn, void* user);
+int tvkPresent(BOOL force);  // windows presented
 // Top-level windows, in creation order.
 std::vector<HWND> tvkTopLevelWindows();
 // The deepest window of `top` whose window rectangle holds the surface point.

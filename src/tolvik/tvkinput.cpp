@@ -20,7 +20,7 @@ HCURSOR g_default_cursor = 0;
 HWND g_tvk_active_caret = 0;  // shared with the caret file
 
 HWND SetFocus(HWND hwnd) {
-    HWND old = g_focus;
+    HWND old = GetFocus();
     if (hwnd != 0 && !tvk_window(hwnd)) return old;
     if (hwnd == old) return old;
     g_focus = hwnd;

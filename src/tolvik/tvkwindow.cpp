@@ -541,11 +541,17 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height) {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
-    RECT old = tvk_client_rect(w);
+    RECT old = tvk_client_rect(w), oldRect = w->rect;
     w->rect = clamp_window_rect(x, y, width, height, w->parent == 0);
     resize_surface(w);
     RECT now = tvk_client_rect(w);
-    if (now.right != old.right || now.bottom != old.bottom) tvk_invalidate(w, now, true);
+    bool moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
+    if (now.right != old.right || now.bottom != old.bottom || (moved && w->parent)) tvk_invalidate(w, now, true);
+    // A child leaves its old place to its parent and takes a new one.
+    if (TvkWindow* p = w->parent ? tvk_window(w->parent) : nullptr) {
+        tvk_invalidate(p, oldRect, true);
+        tvk_invalidate(p, w->rect, true);
+    }
     tvk_draw_scrollbars(w);
     tvk_client_changed(hwnd);
     return TRUE;
