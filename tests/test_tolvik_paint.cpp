@@ -86,6 +86,8 @@ protected:
     }
     void SetUp() override { tvkResetHost(); }
     void TearDown() override {
+        std::string why;
+        EXPECT_TRUE(tvkCheckHost(&why)) << why;
         tvkResetHost();
         g_pics.clear();
     }
@@ -544,6 +546,8 @@ TEST_F(HostPaint, RandomScrollsEditsAndPaintsMatchAFullRepaint) {
             RECT r{pick(-10, 100), pick(-10, 70), pick(-10, 110), pick(-10, 80)};
             InvalidateRect(h, &r, FALSE);
         }
+        std::string why;
+        ASSERT_TRUE(tvkCheckHost(&why)) << why << " at step " << step;
         if (step % 50 == 49) {
             UpdateWindow(h);
             ASSERT_TRUE(same_as_full_repaint(h)) << "step " << step;

@@ -29,6 +29,8 @@ std::function<bool(HWND, int, WPARAM, LPARAM, LRESULT*)> g_hook;
 
 LRESULT rec_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
     g_msgs.push_back(Msg{hwnd, message, wParam, lParam});
+    std::string why;
+    EXPECT_TRUE(tvkCheckHost(&why)) << why << " (message " << message << ")";
     LRESULT r = 0;
     if (g_hook && g_hook(hwnd, message, wParam, lParam, &r)) return r;
     return __tvk_def_proc[2](hwnd, message, wParam, lParam);
@@ -65,8 +67,11 @@ protected:
         g_hook = nullptr;
     }
     void TearDown() override {
+        std::string why;
+        EXPECT_TRUE(tvkCheckHost(&why)) << why;
         g_hook = nullptr;
         tvkResetHost();
+        EXPECT_TRUE(tvkCheckHost(&why)) << why;
         g_msgs.clear();
     }
     static HWND top(int w = 200, int h = 100, DWORD style = 0) {

@@ -70,6 +70,11 @@ BOOL tvkGetUpdateRegion(HWND hwnd, std::vector<RECT>* rects, BOOL* erase);
 // Recomputes a clip region's bound and tail from its list; TRUE when they
 // match what it holds and every rectangle is non-empty.
 BOOL tvkCheckClipRgn(const CLIPRGN* rgn);
+// Recomputes the host's invariants from scratch: the window tree (parents,
+// children, depths, states), update regions inside client areas, carets,
+// scroll-bar ranges, surfaces of top-level windows, contexts of live
+// windows. TRUE when all hold; otherwise *why says what failed.
+BOOL tvkCheckHost(std::string* why);
 
 enum class TvkEv : int {
     Invalidate,    // rc: the rectangle as given (the client rectangle for null), flag: erase

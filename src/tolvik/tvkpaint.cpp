@@ -465,3 +465,15 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     tvk_surface_touched(top->hwnd);
     return TRUE;
 }
+
+std::string tvk_check_dcs() {
+    for (auto& [h, e] : g_dcs) {
+        if (h <= 0) return "context handle not positive";
+        TvkWindow* w = tvk_window(e->dc.hwnd);
+        if (!w) continue;  // its window is going; the entry goes with it
+        if (e->dc.surface != tvk_top(w)->surface.get()) return "context draws into another surface";
+        if (!tvk_rect_contains(e->base, e->dc.clip) && !tvk_rect_empty(e->dc.clip))
+            return "context clip outside its base";
+    }
+    return "";
+}

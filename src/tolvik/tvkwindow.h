@@ -104,6 +104,10 @@ void tvk_draw_scrollbars(TvkWindow* w);
 // The window whose caret is the active one (ActiveCaret), or 0.
 extern HWND g_tvk_active_caret;
 
+// The painting side of tvkCheckHost: every context belongs to a window in
+// the table and draws into its top-level surface. Empty when it holds.
+std::string tvk_check_dcs();
+
 // Hooks of the other host files into destruction and reset.
 void tvk_forget_window_dcs(HWND hwnd);       // painting: release its contexts
 void tvk_forget_window_input(HWND hwnd);     // focus, capture, active caret
