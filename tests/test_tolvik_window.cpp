@@ -709,12 +709,15 @@ TEST_F(HostWindow, InjectedMouseGoesToThePointOrTheCaptureInScreenCoordinates) {
     HWND c = child(t, 10, 20, 100, 100);
     g_msgs.clear();
     EXPECT_EQ(tvkInjectMouse(t, HM_LBUTTONDOWN, 15, 27, KS_LEFTBUTTON), c);
-    ASSERT_EQ(messages_of(c), (std::vector<int>{HM_SETCURSOR, HM_LBUTTONDOWN}));
+    ASSERT_EQ(messages_of(c), (std::vector<int>{HM_SETCURSOR, HM_SETFOCUS, HM_LBUTTONDOWN}));
     EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(5 | (7 << 16)));
     EXPECT_EQ(g_msgs.back().wParam, (WPARAM)KS_LEFTBUTTON);
+    EXPECT_EQ(GetFocus(), c);  // a press focuses
     SetCapture(c);
     EXPECT_EQ(tvkInjectMouse(t, HM_MOUSEMOVE, 2, 3, 0), c);
     EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(52 | (43 << 16)));  // screen coordinates
+    EXPECT_EQ(tvkInjectMouse(t, HM_LBUTTONUP, 2, 3, 0), c);
+    EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(uint32_t)((uint16_t)-8 | ((uint16_t)-17 << 16)));  // client, negative
     EXPECT_EQ(tvkInjectMouse(c, HM_MOUSEMOVE, 2, 3, 0), 0u);      // not a top-level window
 }
 

@@ -49,9 +49,10 @@ HWND tvkWindowFromPoint(HWND top, int x, int y);
 // --- input -----------------------------------------------------------------------
 
 // A mouse message at a surface point of `top`: to the window holding the
-// capture (coordinates in screen coordinates, as captured moves arrive), else
-// to the window under the point (client coordinates), which is sent
-// HM_SETCURSOR first. Returns the window that got it, or 0.
+// capture, else to the window under the point, which is sent HM_SETCURSOR
+// first and, for a press, gets the focus unless disabled. Coordinates are the
+// receiver's client coordinates, except for HM_MOUSEMOVE to the window holding
+// the capture, which gets screen coordinates. Returns the receiver, or 0.
 HWND tvkInjectMouse(HWND top, int message, int x, int y, DWORD keyFlags);
 // HM_KEYDOWN / HM_KEYUP / HM_CHAR to the focus window; FALSE without one.
 BOOL tvkInjectKey(int message, WPARAM code, DWORD keyFlags);
