@@ -388,7 +388,6 @@ static void free_window(HWND h) {
         auto& ch = p->children;
         ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
     }
-    tvkFree(w->caption);
     g_windows.erase(h);
 }
 

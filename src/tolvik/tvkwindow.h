@@ -67,6 +67,11 @@ struct TvkWindow {
     TvkWinState state = TvkWinState::Alive;
     int sizing = 0;               // inside HM_SIZECHANGED sent by the host
     bool sizePending = false;     // the client changed again during that message
+
+    TvkWindow() = default;
+    TvkWindow(const TvkWindow&) = delete;
+    TvkWindow& operator=(const TvkWindow&) = delete;
+    ~TvkWindow() { tvkFree(caption); }  // also for windows still alive at exit
 };
 
 // The live window behind a handle (Alive or Destroying), or null.
