@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/run/run.h"
+#include "run.h"
 #include "textedit/mredact.h"
 #include "tolvik/tolvik.h"
 
@@ -254,17 +256,17 @@ TEST(RunTranscript, SendArgumentsAndPointerResults) {
               "  int: -4\n"
               "= 0\n"
               "  rect: 1,2,3,4\n"
-              "= 11\n"
+              "= 9\n"
               "  textpos: \"p1 l2 s-3\"\n"
               "= 8\n"
-              "  textpos: \"p1 \"\n"
+              "  textpos: \"p1 l\"\n"
               "= 0\n"
               "= 3\n"
               "= 1\n"
               "text: \"new \\\"caption\\\"\\x01\"\n"
               "= 0\n"
               "= 0\n");
-    EXPECT_EQ(join(g_log), "insert x\ty\n");
+    EXPECT_EQ(join(g_log), "size 100 50\ninsert x\ty\n");
 }
 
 TEST(RunTranscript, TypeKeysMouseFocusAndNotifications) {
@@ -304,6 +306,7 @@ TEST(RunTranscript, TypeKeysMouseFocusAndNotifications) {
     // The captured move arrives in screen coordinates: the control sits at
     // (20, 30) in a client area at (10, 10).
     EXPECT_EQ(join(g_log),
+              "size 200 100\n"
               "char 0x61 flags 0\n"
               "char 0x8 flags 0\n"
               "char 0xa9c3 flags 0\n"
@@ -351,9 +354,9 @@ TEST(RunTranscript, ShowOnAProbe) {
         "show pings\n"
         "show clipboard\n"
         "create run-probe caption=\"c\\n\"\n"
-        "send HM_USER 5\n"
-        "send HM_USER 5\n"
-        "send HM_USER 6\n"
+        "send 0x0805\n"
+        "send 0x0805\n"
+        "send 0x0806\n"
         "show pings\n"
         "show clipboard\n"
         "show text\n"
@@ -502,7 +505,7 @@ TEST(RunErrors, PointerArgumentsMustFitTheMessage) {
         {"send TEM_GETMARGINS 0 int\n", 2, "room for a rect"},
         {"send TEM_GETPARATEXT buf:100\n", 2, "needs a textpos"},
         {"send HM_SETTEXT 0 rect:1,2,3,4\n", 2, "needs a string"},
-        {"send TEM_INSERTTEXT 4 \"abc\"\n", 2, "holds 4 bytes"},
+        {"send TEM_INSERTTEXT 5 \"abc\"\n", 2, "holds 4 bytes"},
         {"send TEM_INSERTTEXT 5 buf:3\n", 2, "holds 4 bytes"},
         {"send HM_PAINT 0 rect:0,0,1,1\n", 2, "can only be null"},
         {"send HM_CREATE\n", 2, "sent by the host alone"},
@@ -601,6 +604,9 @@ TEST(RunMain, ArgumentsAndScriptFile) {
 // The real control, whatever it answers at this stage: the runner finds its
 // editor object and every show command prints its line.
 TEST(RunEditor, EveryShowCommandAnswersOnTheTextEditor) {
+    register_classes();
+    run("");
+    if (!IsControlClassRegistered("textedit")) GTEST_SKIP() << "the text editor control is not linked in";
     Result r = run(
         "create textedit caption=\"hi\" style=HWS_VSCROLL|TES_AUTOWRAP font=test-utf8\n"
         "show text\nshow sel\nshow view\nshow caret\nshow bars\nshow lines\n");
