@@ -70,7 +70,7 @@ HWND host_create_control(Session& s, const std::string& cls, const char* caption
 
 void host_paint(HWND top) { UpdateWindow(top); }
 
-bool host_write_png(HWND top, const std::string& path) { return tvkSaveWindowPNG(top, path.c_str(), TRUE) != 0; }
+bool host_write_png(HWND top, const std::string& path) { return tvkSaveWindowPNG(top, path.c_str(), FALSE) != 0; }
 
 // `png FILE`: paints, then writes the screenshot.
 void cmd_png(Session& s, const std::vector<Token>& t) {
