@@ -167,27 +167,35 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
 
 static int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : (int)v; }
 
-TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max_extent, int* pos_chars,
-                               int* dx_chars) {
-    TvkTextExtent ext{0, 0, 0};
-    if (!text || len <= 0) return ext;
-    TVKFONTIMPL* f = tvk_font_impl(font);
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+// The measuring loop, once with and once without per-character outputs, so
+// that the common case stores nothing per character.
+template <bool Outputs>
+static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len, long long limit, int* pos_chars,
+                                 int* dx_chars) {
     long long x = 0;
     int i = 0, chars = 0;
     while (i < len) {
         TvkStep s = font_step(f, p + i, len - i, x);
-        if (max_extent > 0 && x + s.adv > max_extent) break;
-        if (pos_chars) pos_chars[chars] = i;
-        if (dx_chars) dx_chars[chars] = clamp_int(x);
+        if (x + s.adv > limit) break;
+        if constexpr (Outputs) {
+            if (pos_chars) pos_chars[chars] = i;
+            if (dx_chars) dx_chars[chars] = clamp_int(x);
+        }
         x += s.adv;
         i += s.len;
         ++chars;
     }
-    ext.bytes = i;
-    ext.chars = chars;
-    ext.width = clamp_int(x);
-    return ext;
+    return TvkTextExtent{i, chars, clamp_int(x)};
+}
+
+TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max_extent, int* pos_chars,
+                               int* dx_chars) {
+    if (!text || len <= 0) return TvkTextExtent{0, 0, 0};
+    TVKFONTIMPL* f = tvk_font_impl(font);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    long long limit = max_extent > 0 ? max_extent : LLONG_MAX;
+    if (pos_chars || dx_chars) return measure_run<true>(f, p, len, limit, pos_chars, dx_chars);
+    return measure_run<false>(f, p, len, limit, nullptr, nullptr);
 }
 
 static bool drawn(uint32_t g) { return g != 0 && g != '\n' && g != '\t' && g != ' '; }
