@@ -93,6 +93,8 @@ struct te_pos_triple {
 void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end);
 void textlayout_updateselection(mTextLayout* self);
 void textlayout_resetsel(mTextLayout* self);
+// Width of `len` bytes from byte `str_index`, the first byte of line `node`.
+int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int len);
 
 // --- checking -------------------------------------------------------------------------
 
