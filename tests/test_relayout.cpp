@@ -391,7 +391,8 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
                           << to_string(p.lines());
             return;
         }
-        std::vector<LineKey> fresh = p.fresh_lines(), lines = p.text_lines();
+        CursorPos want_pos;
+        std::vector<LineKey> fresh = p.fresh_lines(at + got, &want_pos), lines = p.text_lines();
         if (lines != fresh) {
             ADD_FAILURE() << "step " << step << " replace(" << at << ", " << del << ", " << ins.size()
                           << " bytes) width " << p.ctx->max_width << "\n layout " << to_string(lines)
@@ -401,6 +402,11 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
         if (p.layout->cursor != at + got || p.layout->sel_begin != p.layout->cursor) {
             ADD_FAILURE() << "step " << step << ": cursor " << p.layout->cursor << " sel " << p.layout->sel_begin
                           << ", want " << at + got;
+            return;
+        }
+        if (p.cursor() != want_pos || p.sel_begin() != want_pos) {
+            ADD_FAILURE() << "step " << step << ": cursor " << to_string(p.cursor()) << " selection "
+                          << to_string(p.sel_begin()) << ", a fresh layout places it at " << to_string(want_pos);
             return;
         }
     }
