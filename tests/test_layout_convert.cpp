@@ -230,6 +230,7 @@ std::string describe(const Scenario& s) {
 }
 
 TEST(LayoutConvertRandom, LookupsMatchTheWalks) {
+    int deepest = 0;
     for (const Scenario& sc : scenarios()) {
         SCOPED_TRACE(describe(sc));
         LayoutPair p(sc.alphabet->font, sc.width);
@@ -238,6 +239,7 @@ TEST(LayoutConvertRandom, LookupsMatchTheWalks) {
         std::string why;
         ASSERT_TRUE(p.check(&why)) << why;
         std::vector<te_ref_line> lines = te_ref_lines(p.layout);
+        deepest = std::max(deepest, (int)p.layout->base.rootNode->level);
         for (BOOL bText : {FALSE, TRUE}) {
             int total = bText ? textlayout_get_text_count(p.layout) : textlayout_get_str_count(p.layout);
             for (int i = -2; i <= total + 3; ++i) {
@@ -275,6 +277,7 @@ TEST(LayoutConvertRandom, LookupsMatchTheWalks) {
                 }
         }
     }
+    EXPECT_GE(deepest, 3) << "no text built a tree three levels deep";
 }
 
 // Byte and character conversions are inverse on character boundaries and
