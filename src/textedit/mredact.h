@@ -133,6 +133,10 @@ struct mTextLayout {
     PCLIPRGN dirty_area;          // content rectangles to repaint; created on first use, owned
     int old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
     int new_height;  // after a relayout: new bottom of the re-laid region
+    // A relayout could not finish (no device context, text iterator or line
+    // node): the lines may not match the text, and the next relayout lays out
+    // the whole text.
+    BOOL relayout_pending;
 };
 
 struct mTextLayoutClass {
