@@ -1,0 +1,145 @@
+// The editor's translation units and the routines they share.
+//
+// ctrlproc.cpp        registration, the control procedure, the editor's window procedure
+// editor.cpp          class table, lifecycle, layout context, erasing, painting,
+//                     font, size and focus handling
+// editor_caret.cpp    caret size, placement and visibility
+// editor_view.cpp     view geometry, scroll bars, scrolling, repainting after changes
+// editor_content.cpp  text operations, limit, case copy, cursor placement, removal
+// editor_keys.cpp     keyboard and character input, clipboard
+// editor_mouse.cpp    mouse input
+// editor_title.cpp    the read-only title prefix
+// editor_query.cpp    paragraph and line queries, caret by paragraph/line, setSel
+// editor_props.cpp    numbered properties
+// editor_decor.cpp    ruled lines under every visual line
+#pragma once
+
+#include "layout_internal.h"
+#include "mredact.h"
+
+// --- class operations (slots of mRedactorClass) ------------------------------------
+
+void mRedactor_construct(mRedactor* self, DWORD_PTR addData);
+void mRedactor_destroy(mRedactor* self);
+BOOL mRedactor_setProperty(mRedactor* self, int id, DWORD_PTR value);
+DWORD_PTR mRedactor_getProperty(mRedactor* self, int id);
+LRESULT mRedactor_wndProc(mRedactor* self, int message, WPARAM wParam, LPARAM lParam);
+BOOL mRedactor_onCreate(mRedactor* self, LPARAM lParam);
+void mRedactor_onPaint(mRedactor* self, HDC hdc, const CLIPRGN* clip);
+int mRedactor_onLButtonDown(mRedactor* self, int x, int y, DWORD keyFlags);
+int mRedactor_onLButtonUp(mRedactor* self, int x, int y, DWORD keyFlags);
+int mRedactor_onMouseMove(mRedactor* self, int x, int y, DWORD keyFlags);
+int mRedactor_onKeyDown(mRedactor* self, int scancode, DWORD keyFlags);
+BOOL mRedactor_onEraseBkgnd(mRedactor* self, HDC hdc, const RECT* rc);
+
+int mRedactor_getMetrics(mRedactor* self, int type);
+void mRedactor_setupDC(mRedactor* self, HDC hdc);
+void mRedactor_beginSelection(mRedactor* self, HDC hdc);
+void mRedactor_endSelection(mRedactor* self, HDC hdc);
+HDC mRedactor_getDC(mRedactor* self);
+void mRedactor_contentPosToDCPos(mRedactor* self, HDC hdc, int* x, int* y);
+void mRedactor_releaseDC(mRedactor* self, HDC hdc);
+void mRedactor_updateCaret(mRedactor* self);
+void mRedactor_update(mRedactor* self, BOOL immediately);
+
+int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags);
+BOOL mRedactor_onFontChanged(mRedactor* self);
+int mRedactor_getInvalidBkgnd(mRedactor* self, RECT* rc);
+int mRedactor_onLButtonDBClk(mRedactor* self, int x, int y, DWORD keyFlags);
+void mRedactor_onCSizeChanged(mRedactor* self, int width, int height);
+void mRedactor_onSetFocus(mRedactor* self, HWND other, LPARAM lParam);
+void mRedactor_onKillFocus(mRedactor* self, HWND other, LPARAM lParam);
+void mRedactor_onHScroll(mRedactor* self, int code, int position);
+void mRedactor_onVScroll(mRedactor* self, int code, int position);
+int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* buffer);
+int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* buffer);
+int mRedactor_getParaLength(mRedactor* self, int index, int* startPos);
+int mRedactor_getParaLengthInMChar(mRedactor* self, int index, int* startPos);
+int mRedactor_getLineLength(mRedactor* self, int line, int* startPos, BOOL bMChar);
+int mRedactor_getParaNum(mRedactor* self);
+int mRedactor_setText(mRedactor* self, const char* text);
+int mRedactor_insertText(mRedactor* self, const char* text, int len);
+int mRedactor_getText(mRedactor* self, char* buffer, int len);
+int mRedactor_getTextLen(mRedactor* self);
+BOOL mRedactor_enableCaret(mRedactor* self, BOOL enable);
+int mRedactor_setCaretPosByPara(mRedactor* self, unsigned index, unsigned character, BOOL isSel);
+int mRedactor_getCaretPosByPara(mRedactor* self, int* index, int* character, int* height, BOOL isSel);
+int mRedactor_setCaretPosByLine(mRedactor* self, unsigned index, unsigned character, BOOL isSel);
+int mRedactor_getCaretPosByLine(mRedactor* self, int* index, int* character, int* height, BOOL isSel);
+int mRedactor_getLineCount(mRedactor* self);
+void mRedactor_selectAll(mRedactor* self);
+int mRedactor_setSel(mRedactor* self, unsigned startPara, unsigned startChar, unsigned endPara, unsigned endChar);
+int mRedactor_getSel(mRedactor* self, char* buffer, int len);
+BOOL mRedactor_needLineDecorative(mRedactor* self);
+void mRedactor_lineDecorative(mRedactor* self, int x, int y, int w, int h, int lineNo, HDC hdc);
+void mRedactor_setTitle(mRedactor* self, const char* buff, int len);
+int mRedactor_getTitle(mRedactor* self, char* buff, int max);
+
+// --- shared helpers --------------------------------------------------------------------
+
+// The editor has what every operation on the text needs.
+inline bool te_editor_ready(const mRedactor* self) { return self && self->textBuffer && self->textLayout; }
+
+inline const ITextBufferVTable& te_buffer_ops(mRedactor* self) { return klass(self->textBuffer)->ITextBuffer; }
+inline const ITextLayoutVTable& te_layout_ops(mRedactor* self) { return klass(self->textLayout)->ITextLayout; }
+
+// Calls a buffer or layout operation through its class table.
+#define TE_BCALL(self, op, ...) (te_buffer_ops(self).op(te_obj((self)->textBuffer) __VA_OPT__(, ) __VA_ARGS__))
+#define TE_LCALL(self, op, ...) (te_layout_ops(self).op(te_obj((self)->textLayout) __VA_OPT__(, ) __VA_ARGS__))
+
+inline int te_buffer_count(mRedactor* self) { return TE_BCALL(self, getCount); }
+
+// Sends a notification code to the parent (added data 0).
+void texteditor_notify(mRedactor* self, int code);
+
+// --- view (editor_view.cpp) -----------------------------------------------------------
+
+void texteditor_get_view_rect(mRedactor* self, RECT* rc);
+void texteditor_view_to_client(mRedactor* self, int* x, int* y);
+void texteditor_rect_view_to_client(mRedactor* self, RECT* rc);
+void texteditor_client_to_view(mRedactor* self, int* x, int* y);
+void _update_content_view(mRedactor* self, BOOL bresetContent);
+void _update_scrollbar(mRedactor* self);
+void _make_caret_visible(mRedactor* self, int x, int y, int width, int height);
+void _update_scroll_region(mRedactor* self, int d, int p, int code, BOOL bHScroll);
+void _update_content_dirty_region(mRedactor* self);
+void _scroll_invalidate_window(mRedactor* self, int nx, int ny);
+void _update_height_changed(mRedactor* self, int ny);
+void _update_height_changed_margins(mRedactor* self);
+void _update_scrolled_margins(mRedactor* self, int nx, int ny);
+BOOL texteditor_must_update_bkgnd(mRedactor* self);
+
+// --- caret (editor_caret.cpp) -----------------------------------------------------------
+
+typedef void (*te_caret_visible_proc)(mRedactor* self, int x, int y, int width, int height);
+void _update_caret(mRedactor* self, te_caret_visible_proc callback);
+void _update_caret_size(mRedactor* self);
+void _change_caret_size(mRedactor* self);
+
+// --- content (editor_content.cpp) --------------------------------------------------------
+
+void _te_set_cursor(mRedactor* self, int pos, BOOL isSel);
+void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel);
+void _remove_chars(mRedactor* self, BOOL bback);
+void _remove_one_char(mRedactor* self, int textPos);
+void _set_cont_changed(mRedactor* self, BOOL changed);
+// `text` itself, a converted copy (free it with FreeFixStr when it differs
+// from `text`), or null when the copy cannot be made.
+const char* texteditor_case_copy(mRedactor* self, const char* text, int len);
+int texteditor_get_text_count(mRedactor* self, int start_with, BOOL bText, const char* str, int len);
+int texteditor_get_validate_text_length(mRedactor* self, int start_with, BOOL start_with_is_text, const char* text,
+                                        int len);
+int texteditor_get_text_length(mRedactor* self, int start_with, BOOL bText, const char* str, int count,
+                               int total_len);
+
+// --- keyboard (editor_keys.cpp) ------------------------------------------------------------
+
+int texteditor_get_text_char_size(mRedactor* self, int begin);
+
+// --- title (editor_title.cpp) --------------------------------------------------------------
+
+void texteditor_update_title(mRedactor* self);
+void texteditor_update_title_line(mRedactor* self);
+void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL bLine);
+// Sets the eight title values other than title_idx to -1.
+void texteditor_clear_title_values(mRedactor* self);
