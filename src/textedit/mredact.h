@@ -24,6 +24,10 @@ struct mTextBuffer {
     int max_size;   // invariant: 0 <= char_len <= max_size; a multiple of 80 once allocated
     int char_len;   // content length in bytes (not characters): buffer[0 .. char_len-1]
     mTextBufferObserverNode* observers;  // newest first; owned nodes
+    // TRUE while a shrink could not be carried out (the allocator refused it):
+    // the block is then larger than the storage rule allows, but still valid;
+    // the next replace tries again. Otherwise at most 239 bytes are spare.
+    BOOL shrink_deferred;
 };
 
 struct mTextBufferClass {
@@ -129,6 +133,10 @@ struct mTextLayout {
     PCLIPRGN dirty_area;          // content rectangles to repaint; created on first use, owned
     int old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
     int new_height;  // after a relayout: new bottom of the re-laid region
+    // A relayout could not finish (no device context, text iterator or line
+    // node): the lines may not match the text, and the next relayout lays out
+    // the whole text.
+    BOOL relayout_pending;
 };
 
 struct mTextLayoutClass {
@@ -332,3 +340,16 @@ inline ITextLayout* te_layout_intf(mTextLayout* l) {
 inline ITextLayoutContext* te_context_intf(mRedactor* r) {
     return r ? te_intf_of<ITextLayoutContext>(r, &klass(r)->ITextLayoutContext) : nullptr;
 }
+inline ITextIterator* te_iterator_intf(mTextIterator* it) {
+    return it ? te_intf_of<ITextIterator>(it, &klass(it)->ITextIterator) : nullptr;
+}
+inline ITextRender* te_render_intf(mTextRender* r) {
+    return r && te_obj(r)->_class ? te_intf_of<ITextRender>(r, &klass(r)->ITextRender) : nullptr;
+}
+
+// Checks the buffer's storage rule and observer list from scratch: 0 <=
+// char_len <= max_size; no storage means max_size 0; storage means max_size is
+// a positive multiple of 80 with at most 239 spare bytes (unless a shrink was
+// refused by the allocator); observers listed once each, no cycle. On failure
+// `why` (n bytes) receives the reason.
+bool textbuffer_check(const mTextBuffer* self, char* why, size_t n);

@@ -1,22 +1,323 @@
-// Placeholder: hit-testing, cursor and selection answer their failure values
-// until they land.
-#include "layout_internal.h"
+// Hit-testing, text positions, the cursor and the selection begin, and the
+// rectangles marked for repainting when the selection changes.
+//
+// Positions are kept per end (cursor, selection begin) as byte index,
+// character index and pixel triple (x in the line, y of the line's top, the
+// line's height). A position at the end of a line that ends with a line
+// return lies before the line return; after a final line return it lies on
+// the empty last line.
+//
+// Height reports: a relayout that changes line heights leaves old_height and
+// new_height behind. Saved selection positions computed before that relayout
+// lie above or below where their text now is, and textlayout_updateselection
+// (which the change handler calls right after the relayout, before it places
+// the cursor again) moves them by the height change before marking. Every
+// later selection update here works on positions computed on the current
+// lines, so it marks them as they stand: a report is used at most once, by
+// the positions it describes.
+#include "layout_scope.h"
 
-int mTextLayout_getCharIndex(mTextLayout*, int*, int*, int*, int*) { return -1; }
-int mTextLayout_getCharPos(mTextLayout*, int, int*, int*, int*, BOOL) { return -1; }
-BOOL mTextLayout_setCursor(mTextLayout*, int, BOOL) { return TRUE; }
-int mTextLayout_setCursorPos(mTextLayout* self, int, int, BOOL isSel) {
-    return self ? (isSel ? self->text_sel_begin : self->text_cursor) : 0;
+namespace {
+
+te_pos_triple cursor_triple(const mTextLayout* self) {
+    return {self->cursor_x, self->cursor_y, self->cursor_height};
 }
-int mTextLayout_getCursor(mTextLayout* self, int* px, int* py, int* ph, BOOL isSel) {
+te_pos_triple sel_triple(const mTextLayout* self) {
+    return {self->sel_begin_x, self->sel_begin_y, self->sel_begin_height};
+}
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Marks the selection between the saved positions as they stand.
+void mark_current_selection(mTextLayout* self) {
+    if (self->sel_begin == self->cursor) return;
+    te_pos_triple c = cursor_triple(self), s = sel_triple(self);
+    if (self->cursor < self->sel_begin)
+        textlayout_update_selection_ex(self, &c, &s);
+    else
+        textlayout_update_selection_ex(self, &s, &c);
+}
+
+// Whether the line that starts at byte `first` with `str_count` bytes ends
+// with a line return.
+bool line_ends_with_lr(te_text_scope& sc, int first, int str_count) {
+    if (str_count <= 0 || !sc.it) return false;
+    int keep = sc.index();
+    sc.seek(first);
+    bool lr = TE_ICALL(sc.it, getCharType, str_count - 1) == TI_LINERETURN;
+    sc.seek(keep);
+    return lr;
+}
+
+struct te_hit {
+    int x, bytes, chars;
+};
+
+// Walks the line from its first byte while the characters fit within X:
+// the position before the first character that does not fit wholly, or
+// before the line's line return.
+te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* line, int first, int X) {
+    te_hit hit{0, 0, 0};
+    te_text_scope sc(self, first);
+    if (!sc.seek(first) || X <= 0) return hit;
+    ITextRender* render = TE_ICALL(sc.it, getTextRender);
+    if (!render) return hit;
+    HDC hdc = sc.dc();
+    int remaining = X, left = line->str_count;
+    while (remaining > 0 && left > 0) {
+        RECT limit{0, 0, remaining, line->height};
+        RECT bound{0, 0, 0, 0};
+        int chars = 0;
+        int n = TE_ICALL(render, calc, hdc, sc.it, left, &chars, &limit, &bound);
+        int w = bound.right - bound.left;
+        if (n > 0 && TE_ICALL(sc.it, getCharType, n - 1) == TI_LINERETURN) {
+            int visible = 0, len = n;
+            TE_ICALL(sc.it, getMore, &len, &visible, FALSE);
+            hit.bytes += visible;
+            hit.chars += chars > 0 ? chars - 1 : 0;
+            remaining -= w;
+            break;
+        }
+        if (n <= 0 || w == 0) break;
+        hit.bytes += n;
+        hit.chars += chars;
+        remaining -= w;
+        left -= n;
+        if (!sc.seek(sc.index() + n)) break;
+    }
+    hit.x = X - remaining;
+    return hit;
+}
+
+}  // namespace
+
+// --- hit test and positions -----------------------------------------------------------
+
+int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeight, int* pstr_index) {
+    if (!self || !self->text_buffer || !px || !py) return -1;
+    if (textlayout_buffer_count(self) <= 0) {
+        *px = *py = 0;
+        if (pstr_index) *pstr_index = 0;
+        return 0;
+    }
+    int X = *px, Y = *py;
+    mTextLayoutNodeSearchInfo info;
+    mTextLayoutNode* line = search_textlayout_node_by_pos(self, &info, X, Y, 0);
+    int x, y, height, byte, chr;
+    if (!line) {
+        // Below the text: the end of the text, on the last leaf.
+        mTextLayoutNode* last = textlayout_get_last_node(self);
+        height = last ? last->height : 0;
+        x = last ? last->width : 0;
+        y = textlayout_get_total_height(self) - height;
+        byte = textlayout_get_str_count(self);
+        chr = textlayout_get_text_count(self);
+    } else {
+        int first = (int)info.str_count, first_char = (int)info.text_count;
+        y = info.y_count;
+        height = line->height;
+        if (X == 0) {
+            x = 0;
+            byte = first;
+            chr = first_char;
+        } else if (X >= line->width) {
+            te_text_scope sc(self, 0);
+            int lr = line_ends_with_lr(sc, first, line->str_count) ? 1 : 0;
+            x = line->width;
+            byte = first + line->str_count - lr;
+            chr = first_char + line->text_count - lr;
+        } else {
+            te_hit hit = textlayout_get_text_index_by_width(self, line, first, X);
+            x = hit.x;
+            byte = first + hit.bytes;
+            chr = first_char + hit.chars;
+        }
+    }
+    *px = x;
+    *py = y;
+    if (plineHeight) *plineHeight = height;
+    if (pstr_index) *pstr_index = byte;
+    return chr;
+}
+
+int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* plineHeight, BOOL bAsText) {
+    if (!self || !self->text_buffer) return -1;
+    int count = bAsText ? textlayout_get_text_count(self) : textlayout_get_str_count(self);
+    if (count <= 0) {
+        if (px) *px = 0;
+        if (py) *py = 0;
+        return 0;
+    }
+    index = clamp(index, 0, count);
+    int probe = index < count ? index : count - 1;
+    mTextLayoutNodeSearchInfo info;
+    mTextLayoutNode* line = bAsText ? search_textlayout_node_by_textindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE)
+                                    : search_textlayout_node_by_strindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE);
+    if (!line) return -1;
+    if (plineHeight) *plineHeight = line->height;
+    int first = (int)info.str_count, first_char = (int)info.text_count, top = info.y_count;
+    int start = bAsText ? first_char : first;
+    int len = bAsText ? line->text_count : line->str_count;
+    int x = 0, y = top, result;
+    if (index >= start + len) {
+        te_text_scope sc(self, 0);
+        if (line_ends_with_lr(sc, first, line->str_count))
+            y = top + line->height;
+        else
+            x = line->width;
+        result = bAsText ? first + line->str_count : first_char + line->text_count;
+    } else if (index == start) {
+        result = bAsText ? first : first_char;
+    } else {
+        te_text_scope sc(self, first);
+        int target = index, passed = 0;
+        if (sc.seek(first)) {
+            HDC hdc = sc.dc();
+            if (bAsText) target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
+            x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
+        } else {
+            target = first;
+        }
+        result = bAsText ? target : first_char + passed;
+    }
+    if (px) *px = x;
+    if (py) *py = y;
+    return result;
+}
+
+int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int len) {
+    te_text_scope sc(self, str_index);
+    if (!self || !sc.seek(str_index)) return 0;
+    int end = str_index + (len > 0 ? len : 0);
+    return textlayout_get_text_width_by_strindex(self, node, sc.dc(), sc.it, &end, nullptr);
+}
+
+// --- cursor and selection begin -------------------------------------------------------
+
+static void textlayout_update_new_selection(mTextLayout* self, int new_index, int x_sel, int y_sel, int height) {
+    te_pos_triple old_pos = sel_triple(self), new_pos{x_sel, y_sel, height};
+    if (new_index < self->sel_begin)
+        textlayout_update_selection_ex(self, &new_pos, &old_pos);
+    else
+        textlayout_update_selection_ex(self, &old_pos, &new_pos);
+}
+
+static void set_sel_begin(mTextLayout* self, int s, int x, int y, int height, int t) {
+    textlayout_update_new_selection(self, s, x, y, height);
+    self->sel_begin = s;
+    self->sel_begin_x = x;
+    self->sel_begin_y = y;
+    self->sel_begin_height = height;
+    self->text_sel_begin = t;
+    textlayout_update_caret(self);
+}
+
+static BOOL mTextLayout_setSelBegin(mTextLayout* self, int text_index) {
+    int t = clamp(text_index, 0, textlayout_get_text_count(self));
+    if (t == self->text_cursor) {
+        mark_current_selection(self);
+        textlayout_resetsel(self);
+        return TRUE;
+    }
+    int x = 0, y = 0, height = 0;
+    int s = mTextLayout_getCharPos(self, t, &x, &y, &height, TRUE);
+    if (s < 0) return TRUE;
+    set_sel_begin(self, s, x, y, height, t);
+    return TRUE;
+}
+
+BOOL mTextLayout_setCursor(mTextLayout* self, int text_index, BOOL isSel) {
+    if (!self) return TRUE;
+    if (isSel) return mTextLayout_setSelBegin(self, text_index);
+    mark_current_selection(self);
+    self->text_cursor = clamp(text_index, 0, textlayout_get_text_count(self));
+    int byte = mTextLayout_getCharPos(self, self->text_cursor, &self->cursor_x, &self->cursor_y,
+                                      &self->cursor_height, TRUE);
+    self->cursor = byte < 0 ? 0 : byte;
+    textlayout_resetsel(self);
+    textlayout_update_caret(self);
+    return TRUE;
+}
+
+static int mTextLayout_setSelBeginPos(mTextLayout* self, int x, int y) {
+    if (x == self->sel_begin_x && y == self->sel_begin_y) return self->text_sel_begin;
+    int total_height = textlayout_get_total_height(self);
+    if (y < 0) y = 0;
+    if (y > total_height) y = total_height - 1;
+    int maxw = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
+    if (x < 0) x = 0;
+    if (x > maxw) x = maxw;
+    int s = -1, height = 0;
+    int t = mTextLayout_getCharIndex(self, &x, &y, &height, &s);
+    if (s < 0) return self->text_sel_begin;
+    set_sel_begin(self, s, x, y, height, t);
+    return t;
+}
+
+int mTextLayout_setCursorPos(mTextLayout* self, int x, int y, BOOL isSel) {
+    if (!self) return 0;
+    // Without a buffer there is no position to hit: nothing changes.
+    if (!self->text_buffer) return isSel ? self->text_sel_begin : self->text_cursor;
+    if (isSel) return mTextLayout_setSelBeginPos(self, x, y);
+    if ((x == self->cursor_x && y == self->cursor_y) || y > textlayout_get_total_height(self)) return self->text_cursor;
+    mark_current_selection(self);
+    self->cursor_x = x;
+    self->cursor_y = y;
+    self->text_cursor = mTextLayout_getCharIndex(self, &self->cursor_x, &self->cursor_y, &self->cursor_height,
+                                                 &self->cursor);
+    textlayout_resetsel(self);
+    textlayout_update_caret(self);
+    return self->text_cursor;
+}
+
+int mTextLayout_getCursor(mTextLayout* self, int* px, int* py, int* pcursorHeight, BOOL isSel) {
     if (!self) return 0;
     if (px) *px = isSel ? self->sel_begin_x : self->cursor_x;
     if (py) *py = isSel ? self->sel_begin_y : self->cursor_y;
-    if (ph) *ph = isSel ? self->sel_begin_height : self->cursor_height;
+    if (pcursorHeight) *pcursorHeight = isSel ? self->sel_begin_height : self->cursor_height;
     return isSel ? self->text_sel_begin : self->text_cursor;
 }
-void textlayout_update_selection_ex(mTextLayout*, const te_pos_triple*, const te_pos_triple*) {}
-void textlayout_updateselection(mTextLayout*) {}
+
+// --- marking ---------------------------------------------------------------------------
+
+void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end) {
+    if (!self || !begin || !end) return;
+    if (begin->y == end->y) {
+        RECT rc{begin->x, begin->y, end->x, begin->y + begin->height};
+        append_updaterc(self, &rc);
+        return;
+    }
+    int w = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
+    int first_bottom = begin->y + begin->height;
+    RECT first{begin->x, begin->y, w, first_bottom};
+    append_updaterc(self, &first);
+    if (first_bottom < end->y) {
+        RECT middle{0, first_bottom, w, end->y};
+        append_updaterc(self, &middle);
+    }
+    RECT last{0, end->y, end->x, end->y + end->height};
+    append_updaterc(self, &last);
+}
+
+void textlayout_updateselection(mTextLayout* self) {
+    if (!self || self->sel_begin == self->cursor) return;
+    bool cursor_first = self->cursor < self->sel_begin;
+    te_pos_triple begin = cursor_first ? cursor_triple(self) : sel_triple(self);
+    te_pos_triple end = cursor_first ? sel_triple(self) : cursor_triple(self);
+    if (self->old_height != -1 && self->old_height != self->new_height) {
+        int d = self->new_height - self->old_height;
+        int m = self->old_height > self->new_height ? self->old_height : self->new_height;
+        if (begin.y >= m) {
+            begin.y += d;
+            end.y += d;
+        } else if (end.y >= m) {
+            end.y += d;
+        }
+        (cursor_first ? self->cursor_y : self->sel_begin_y) = begin.y;
+        (cursor_first ? self->sel_begin_y : self->cursor_y) = end.y;
+    }
+    textlayout_update_selection_ex(self, &begin, &end);
+}
+
 void textlayout_resetsel(mTextLayout* self) {
     if (!self) return;
     self->sel_begin = self->cursor;

@@ -93,3 +93,18 @@ struct te_pos_triple {
 void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end);
 void textlayout_updateselection(mTextLayout* self);
 void textlayout_resetsel(mTextLayout* self);
+// Width of `len` bytes from byte `str_index`, the first byte of line `node`.
+int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int len);
+
+// --- checking -------------------------------------------------------------------------
+
+// Recomputes the layout's invariants from scratch, never through the
+// incremental paths: the tree's shape and counts (marbor_validate), every inner
+// node's key against its children (sums of bytes, characters, heights and
+// paragraph ends, the widest width), and the leaves against the buffer's
+// content: they cover it in order, a line return only ends a line, paragraph
+// ends are where the line returns are, null-key leaves only follow the last
+// text line, the empty last line after a final line return has the default
+// line height and every other null-key leaf is 0 by 0. Answers true when all
+// holds; otherwise false with the first fault described in `why`.
+bool textlayout_check(mTextLayout* self, char* why, size_t n);

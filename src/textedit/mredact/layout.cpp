@@ -1,0 +1,112 @@
+// The text layout: the tree of the visual lines of one buffer, observer of
+// that buffer. Its leaves are mTextLayoutNode lines and its root carries the
+// totals of the whole text; it keeps the cursor and the selection, and the
+// dirty area of content rectangles that the editor repaints.
+//
+// Invariants between relayouts (checked by textlayout_check):
+//  - the leaves, in order, are the visual lines in text order and cover every
+//    byte of the content; a line return is always the last byte of its line;
+//  - null-key leaves (no bytes) occur only after the last line holding text;
+//    if the text ends with a line return, the last leaf is the empty last line
+//    with the context's default line height; any other null-key leaf has
+//    height 0 and width 0.
+// relayout_pending marks the exception: a relayout could not finish for want
+// of memory or a device context, and the next one lays out the whole text.
+//
+// The buffer calls onTextChanged after every replace (the layout's
+// ITextLayout pointer is the buffer's observer); reset lays out the whole
+// text again, when the font or the wrapping width changed.
+#include "layout_internal.h"
+
+#include <cstdint>
+
+mTextLayoutClass gmTextLayoutClass = te_class_table<mTextLayoutClass>(mTextLayoutClassConstructor);
+
+static mCommArborNode* mTextLayout_newNode(mTextLayout*) {
+    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
+    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+}
+
+static mCommArborNode* mTextLayout_newLeaf(mTextLayout* self) { return mTextLayout_newNode(self); }
+
+static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
+    gmCommArborClass.base.construct(te_obj(self), addData);
+    _tolvik_vorParseConstructParams(addData, "pp", &self->text_buffer, &self->context);
+    self->old_height = -1;
+}
+
+static void mTextLayout_destroy(mTextLayout* self) {
+    if (self->dirty_area) {
+        DestroyClipRgn(self->dirty_area);
+        self->dirty_area = nullptr;
+    }
+    gmCommArborClass.base.destroy(te_obj(self));
+}
+
+void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount) {
+    if (!self) return;
+    textlayout_relayout(self, begin, delCount, insertCount);
+    if (self->sel_begin != self->cursor) textlayout_updateselection(self);
+    int64_t c = (int64_t)begin + insertCount;
+    int total = textlayout_get_str_count(self);
+    self->cursor = c < 0 ? 0 : c > total ? total : (int)c;
+    self->text_cursor =
+        mTextLayout_getCharPos(self, self->cursor, &self->cursor_x, &self->cursor_y, &self->cursor_height, FALSE);
+    textlayout_resetsel(self);
+    textlayout_update_caret(self);
+}
+
+void mTextLayout_reset(mTextLayout* self) {
+    if (!self) return;
+    textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self));
+    int total = textlayout_get_str_count(self);
+    if (self->cursor > total) self->cursor = total;
+    if (self->sel_begin > total) self->sel_begin = total;
+    self->text_cursor =
+        mTextLayout_getCharPos(self, self->cursor, &self->cursor_x, &self->cursor_y, &self->cursor_height, FALSE);
+    if (self->sel_begin == self->cursor)
+        textlayout_resetsel(self);
+    else
+        self->text_sel_begin = mTextLayout_getCharPos(self, self->sel_begin, &self->sel_begin_x, &self->sel_begin_y,
+                                                      &self->sel_begin_height, FALSE);
+    textlayout_update_caret(self);
+}
+
+mObjectClass* mTextLayoutClassConstructor(mObjectClass* table) {
+    gmCommArborClass.base.classConstructor(table);
+    mTextLayoutClass* t = te_table<mTextLayoutClass>(table);
+    t->base.base.super = te_table<mObjectClass>(&gmCommArborClass);
+    t->base.base.typeName = "mTextLayout";
+    t->base.base.objSize = sizeof(mTextLayout);
+    t->base.base.intfOffset = offsetof(mTextLayoutClass, ITextLayout);
+    t->base.base.construct = TE_THUNK(mObject, mTextLayout_construct);
+    t->base.base.destroy = TE_THUNK(mObject, mTextLayout_destroy);
+    t->base.newNode = TE_THUNK(mCommArbor, mTextLayout_newNode);
+    t->base.newLeaf = TE_THUNK(mCommArbor, mTextLayout_newLeaf);
+
+    ITextLayoutVTable& i = t->ITextLayout;
+    i._ITextLayout_obj_offset = offsetof(mTextLayout, ITextLayout_);
+    i._ITextLayout_next_offset = 0;
+    i.onTextChanged = TE_THUNK(mObject, mTextLayout_onTextChanged);
+    i.getCharIndex = TE_THUNK(mObject, mTextLayout_getCharIndex);
+    i.getCharPos = TE_THUNK(mObject, mTextLayout_getCharPos);
+    i.getTextBoundSize = TE_THUNK(mObject, mTextLayout_getTextBoundSize);
+    i.setCursor = TE_THUNK(mObject, mTextLayout_setCursor);
+    i.setCursorPos = TE_THUNK(mObject, mTextLayout_setCursorPos);
+    i.getCursor = TE_THUNK(mObject, mTextLayout_getCursor);
+    i.draw = TE_THUNK(mObject, mTextLayout_draw);
+    i.getLineHeight = TE_THUNK(mObject, mTextLayout_getLineHeight);
+    i.reset = TE_THUNK(mObject, mTextLayout_reset);
+    i.textCount2Len = TE_THUNK(mObject, mTextLayout_textCount2Len);
+    i.textLen2Count = TE_THUNK(mObject, mTextLayout_textLen2Count);
+    i.foreachLine = TE_THUNK(mObject, mTextLayout_foreachLine);
+    i.travelNode = TE_THUNK(mObject, mTextLayout_travelNode);
+    i.getReleatedFont = TE_THUNK(mObject, mTextLayout_getReleatedFont);
+    i.getParaByIndex = TE_THUNK(mObject, mTextLayout_getParaByIndex);
+    i.getLineByIndex = TE_THUNK(mObject, mTextLayout_getLineByIndex);
+    i.getIndexByPara = TE_THUNK(mObject, mTextLayout_getIndexByPara);
+    i.getIndexByLine = TE_THUNK(mObject, mTextLayout_getIndexByLine);
+    return table;
+}
+
+static_assert(std::is_standard_layout_v<mTextLayout> && offsetof(mTextLayout, ITextLayout_) == sizeof(mCommArbor));

@@ -1,0 +1,121 @@
+// The layout's measuring routines: character/byte conversions at a text
+// iterator, the width of a part of a line, and the measuring of one line
+// (calc_line) and its storing into an existing line node (calc_node).
+//
+// A line ends after its line return, at the last character that fits the
+// width limit, or after a single character that is wider than the limit on
+// its own. A zero byte (which the renderer treats as the end of a run) forms a
+// line of its own, one byte and one character wide of nothing, so that the
+// lines always cover every byte of the content.
+#include "layout_internal.h"
+
+static ITextRender* render_of(ITextIterator* txtit) { return txtit ? TE_ICALL(txtit, getTextRender) : nullptr; }
+
+int textlayout_get_text_byte_length(ITextIterator* txtit, HDC hdc, int text_count) {
+    ITextRender* render = render_of(txtit);
+    if (!render || text_count <= 0) return 0;
+    int n = text_count;
+    return TE_ICALL(render, getTextByteLen, hdc, txtit, &n);
+}
+
+int textlayout_get_text_count_by_length(ITextIterator* txtit, HDC hdc, int str_len, int* pstr_len) {
+    ITextRender* render = render_of(txtit);
+    int count = 0, covered = 0;
+    if (render && str_len > 0) {
+        int start = TE_ICALL(txtit, index);
+        while (covered < str_len) {
+            int len = str_len - covered;
+            int c = TE_ICALL(render, getTextCount, hdc, txtit, &len);
+            if (len <= 0) break;
+            count += c;
+            covered += len;
+            TE_ICALL(txtit, reset, start + covered);
+        }
+        TE_ICALL(txtit, reset, start);
+    }
+    if (pstr_len) *pstr_len = covered;
+    return count;
+}
+
+int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* node, HDC hdc, ITextIterator* txtit,
+                                          int* pstr_index, int* ptext_index) {
+    ITextRender* render = render_of(txtit);
+    int width = 0, chars = 0;
+    if (render && pstr_index) {
+        RECT limit = {0, 0, textlayout_metrics(self, TEXTMETRICS_MAXWIDTH), node ? node->height : 0};
+        int target = *pstr_index;
+        int pos = TE_ICALL(txtit, index);
+        while (pos < target) {
+            int tc = 0;
+            RECT b = {0, 0, 0, 0};
+            int got = TE_ICALL(render, calc, hdc, txtit, target - pos, &tc, &limit, &b);
+            if (got <= 0 || b.right == 0) break;
+            chars += tc;
+            pos = TE_ICALL(txtit, reset, pos + got);
+            width += b.right;
+        }
+        *pstr_index = pos;
+    }
+    if (ptext_index) *ptext_index = chars;
+    return width;
+}
+
+// A zero byte at the iterator (not at the end of the content).
+static bool at_zero_byte(ITextIterator* txtit) {
+    return !TE_ICALL(txtit, isEnd) && TE_ICALL(txtit, getCharType, 0) == TI_EOF;
+}
+
+int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound) {
+    if (ptext_count) *ptext_count = 0;
+    if (prcBound) *prcBound = RECT{0, 0, 0, 0};
+    ITextRender* render = render_of(txtit);
+    if (!render || str_len == 0) return 0;
+
+    int tc = 0;
+    RECT b = {0, 0, 0, 0};
+    int got = TE_ICALL(render, calc, hdc, txtit, str_len, &tc, prcLimit, &b);
+    if (got <= 0) {
+        // Not even one character fits: the line holds one character anyway.
+        int one = textlayout_get_text_byte_length(txtit, hdc, 1);
+        if (str_len > 0 && one > str_len) one = str_len;
+        tc = 0;
+        got = one > 0 ? TE_ICALL(render, calc, hdc, txtit, one, &tc, nullptr, &b) : 0;
+        if (got <= 0) {
+            if (!at_zero_byte(txtit)) return 0;  // the text has ended
+            got = 1;
+            tc = 1;
+            b.right = 0;
+        }
+    }
+    if (prcBound) {
+        prcBound->right += b.right;
+        if (b.bottom > prcBound->bottom) prcBound->bottom = b.bottom;
+    }
+    if (ptext_count) *ptext_count += tc;
+    TE_ICALL(txtit, reset, TE_ICALL(txtit, index) + got);
+    return got;
+}
+
+void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace) {
+    if (!node) return;
+    const mTextLayoutNode old = *node;
+    int tc = 0;
+    RECT b = {0, 0, 0, 0};
+    int n = calc_line(txtit, hdc, -1, &tc, rcLimit, &b);
+    node->text_count = tc;
+    node->str_count = n;
+    if (n == 0 && old.str_count == 0) return;
+    if (n > 0) {
+        node->width = b.right;
+        node->height = b.bottom + linespace;
+        node->para_count = TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0;
+    } else {
+        // No text left for this line: it is emptied (and removed by the caller).
+        node->width = node->height = node->para_count = 0;
+    }
+    if (!node->base.parent) return;
+    mTextLayoutNodeDiff diff = {node->str_count - old.str_count, node->text_count - old.text_count,
+                                node->height - old.height,       old.width,
+                                node->width,                     node->para_count - old.para_count};
+    klass(&node->base)->changeKey(&node->base, &diff, 0);
+}

@@ -1,0 +1,107 @@
+// The host stand-in as backends and tests see it: the surfaces of top-level
+// windows, the caret overlay, PNG export, input injection, the message loop's
+// timing, a reset between tests, and a log of the host calls the control
+// makes (invalidations, pixel scrolls, carets, scroll bars, clipboards).
+//
+// The headless backend is what this file and the host are: everything runs
+// in memory, and a window is seen by reading its surface or writing it as
+// PNG. A real-window backend drives the same loop: it injects input, calls
+// PeekMessage/DispatchMessage until none is left, then presents every
+// top-level surface whose version changed, with the caret overlay on top.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tvkinternal.h"
+
+// --- surfaces and presenting ---------------------------------------------------
+
+// The surface of a top-level window (the whole window: client area at (0, 0),
+// scroll bars at its right and bottom), or null. Valid until the window is
+// moved to another size or destroyed.
+const TvkSurface* tvkGetSurface(HWND top);
+// A pixel of a window's client area, read from its top-level surface; 0 when
+// the point is not on the surface.
+gal_pixel tvkGetClientPixel(HWND hwnd, int x, int y);
+// Counts changes of a top-level surface's pixels (released contexts, pixel
+// scrolls, resizes); a backend presents again when it differs.
+unsigned long tvkSurfaceVersion(HWND top);
+// The caret a backend draws over `top`: the active caret (the window that
+// last called ActiveCaret) if it exists, is shown and lies within `top`;
+// surface coordinates, clipped to what of its window is visible.
+BOOL tvkGetCaretOverlay(HWND top, RECT* surfaceRect);
+// A copy of the surface, the caret inverted on it when asked and present.
+BOOL tvkRenderWindow(HWND top, BOOL drawCaret, TvkSurface* out);
+// Writes the surface of a top-level window as an 8-bit RGB PNG.
+BOOL tvkSaveWindowPNG(HWND top, const char* path, BOOL drawCaret);
+// Top-level windows, in creation order.
+std::vector<HWND> tvkTopLevelWindows();
+// The deepest window of `top` whose window rectangle holds the surface point.
+HWND tvkWindowFromPoint(HWND top, int x, int y);
+
+// --- input -----------------------------------------------------------------------
+
+// A mouse message at a surface point of `top`: to the window holding the
+// capture (coordinates in screen coordinates, as captured moves arrive), else
+// to the window under the point (client coordinates), which is sent
+// HM_SETCURSOR first. Returns the window that got it, or 0.
+HWND tvkInjectMouse(HWND top, int message, int x, int y, DWORD keyFlags);
+// HM_KEYDOWN / HM_KEYUP / HM_CHAR to the focus window; FALSE without one.
+BOOL tvkInjectKey(int message, WPARAM code, DWORD keyFlags);
+// Milliseconds until the next timer is due (0: due now), -1 without timers.
+long tvkNextTimerDelay();
+
+// --- tests -------------------------------------------------------------------------
+
+// Destroys every window (each gets HM_DESTROY), and clears clipboards, focus,
+// capture, cursors, the queue, timers, the alert count and the log. Window
+// classes stay registered.
+void tvkResetHost();
+// The pending update region of a window (client coordinates) and its erase
+// flag; FALSE for an invalid window.
+BOOL tvkGetUpdateRegion(HWND hwnd, std::vector<RECT>* rects, BOOL* erase);
+// Recomputes a clip region's bound and tail from its list; TRUE when they
+// match what it holds and every rectangle is non-empty.
+BOOL tvkCheckClipRgn(const CLIPRGN* rgn);
+
+enum class TvkEv : int {
+    Invalidate,    // rc: the rectangle as given (the client rectangle for null), flag: erase
+    ScrollWindow,  // a: dx, b: dy, rc: the scroll rectangle as given (client for null)
+    CaretCreate,   // a: w, b: h
+    CaretDestroy,
+    CaretSize,     // a: w, b: h, flag: the result
+    CaretPos,      // a: x, b: y
+    CaretShow,
+    CaretHide,
+    CaretActive,
+    ScrollInfo,    // bar, info: the record as given, flag: redraw
+    ScrollPos,     // bar, a: pos
+    ScrollEnable,  // bar, flag: enable
+    ScrollShow,    // bar, flag: show
+    ClipboardSet,  // name, a: op, b: n, data: the bytes given
+    ClipboardGet,  // name, b: n asked, a: bytes copied
+    Ping,
+};
+
+struct TvkEvent {
+    TvkEv kind{};
+    HWND hwnd = 0;
+    RECT rc{};
+    int a = 0, b = 0;
+    BOOL flag = FALSE;
+    int bar = 0;
+    SCROLLINFO info{};
+    std::string name;
+    std::string data;
+};
+
+// Calls on valid windows (and every clipboard call and alert), oldest first.
+// The log keeps its newest entries when it grows very long.
+const std::vector<TvkEvent>& tvkTestLog();
+void tvkTestLogClear();
+std::vector<TvkEvent> tvkTestLogOf(TvkEv kind, HWND hwnd = 0);  // hwnd 0: any window
+std::string tvkEventText(const TvkEvent& e);                    // for failure messages
+
+// For the host's own files.
+void tvk_log(const TvkEvent& e);

@@ -1,0 +1,226 @@
+// Logical fonts: the registry, metrics, character lengths, and the measuring
+// and drawing core that the DC-level text functions wrap.
+//
+// Registry: every logical font made by CreateLogFontByName is a TvkLogFont
+// in `g_fonts`; made-on-demand implementations (FreeType) are in `g_impls`
+// and live while a logical font uses them. The system font is static and
+// never in the list, so DestroyLogFont cannot reach it.
+#include <climits>
+#include <cstring>
+#include <strings.h>
+
+#include "tvkfont_internal.h"
+
+struct TvkLogFont {
+    LOGFONT lf;  // first: a PLOGFONT is the record's address
+    TvkLogFont* next;
+};
+static_assert(std::is_standard_layout_v<TvkLogFont> && offsetof(TvkLogFont, lf) == 0);
+
+static TvkLogFont* g_fonts = nullptr;   // live logical fonts
+static TVKFONTIMPL* g_impls = nullptr;  // made-on-demand implementations, refs > 0
+
+static void fill_logfont(LOGFONT* lf, const char* name, TVKFONTIMPL* impl) {
+    memset(lf, 0, sizeof *lf);
+    strncpy(lf->name, name, sizeof lf->name - 1);
+    strncpy(lf->charset, tvk_charset_name(impl->charset), sizeof lf->charset - 1);
+    lf->size = impl->size;
+    lf->mbc_devfont = impl->charset == TVK_CS_ISO8859_1 ? nullptr : &impl->mbc_part;
+    lf->impl = impl;
+}
+
+PLOGFONT GetSystemFont(void) {
+    static LOGFONT system_font;
+    static bool ready = false;
+    if (!ready) {
+        fill_logfont(&system_font, "test", tvk_test_font_impl("test"));
+        ready = true;
+    }
+    return &system_font;
+}
+
+TVKFONTIMPL* tvk_font_impl(PLOGFONT font) {
+    if (font && font->impl) return font->impl;
+    return GetSystemFont()->impl;
+}
+
+// --- creating and destroying ----------------------------------------------------------
+
+static int clamp_size(int size) {
+    if (size <= 0) return 16;
+    return size > 256 ? 256 : size;
+}
+
+// A FreeType implementation of the family at the size, shared when one exists.
+static TVKFONTIMPL* ft_impl_for(const char* name, int size) {
+    for (TVKFONTIMPL* f = g_impls; f; f = f->next)
+        if (f->size == size && strcasecmp(f->family, name) == 0) return f;
+    TVKFONTIMPL* f = tvk_ft_font_open(name, size);
+    if (!f) return nullptr;
+    f->refs = 0;
+    f->next = g_impls;
+    g_impls = f;
+    return f;
+}
+
+static void impl_unref(TVKFONTIMPL* f) {
+    if (!f->ops->release || --f->refs > 0) return;
+    for (TVKFONTIMPL** pp = &g_impls; *pp; pp = &(*pp)->next)
+        if (*pp == f) {
+            *pp = f->next;
+            break;
+        }
+    f->ops->release(f);
+}
+
+PLOGFONT CreateLogFontByName(const char* name, int size) {
+    if (!name || !*name || strlen(name) >= sizeof(LOGFONT::name)) return nullptr;
+    TvkLogFont* rec = static_cast<TvkLogFont*>(tvkMalloc(sizeof(TvkLogFont)));
+    if (!rec) return nullptr;
+    TVKFONTIMPL* impl = tvk_test_font_impl(name);
+    if (!impl) impl = ft_impl_for(name, clamp_size(size));
+    if (!impl) {
+        tvkFree(rec);
+        return nullptr;
+    }
+    if (impl->ops->release) ++impl->refs;
+    fill_logfont(&rec->lf, name, impl);
+    rec->next = g_fonts;
+    g_fonts = rec;
+    return &rec->lf;
+}
+
+void DestroyLogFont(PLOGFONT font) {
+    if (!font) return;
+    for (TvkLogFont** pp = &g_fonts; *pp; pp = &(*pp)->next) {
+        if (&(*pp)->lf != font) continue;
+        TvkLogFont* rec = *pp;
+        *pp = rec->next;
+        impl_unref(rec->lf.impl);
+        tvkFree(rec);
+        return;
+    }
+    // Not made by CreateLogFontByName (the system font, a stale pointer): nothing to do.
+}
+
+bool tvk_font_registry_check() {
+    for (TvkLogFont* r = g_fonts; r; r = r->next) {
+        TVKFONTIMPL* f = r->lf.impl;
+        if (!f || !f->ops) return false;
+        if (!f->ops->release) {
+            if (f != tvk_test_font_impl(f->family)) return false;
+            continue;
+        }
+        bool listed = false;
+        for (TVKFONTIMPL* g = g_impls; g; g = g->next) listed |= g == f;
+        if (!listed) return false;
+    }
+    for (TVKFONTIMPL* f = g_impls; f; f = f->next) {
+        int users = 0;
+        for (TvkLogFont* r = g_fonts; r; r = r->next) users += r->lf.impl == f;
+        if (users == 0 || users != f->refs || !tvk_ft_font_check(f)) return false;
+    }
+    return true;
+}
+
+int tvk_font_live_count() {
+    int n = 0;
+    for (TvkLogFont* r = g_fonts; r; r = r->next) ++n;
+    return n;
+}
+
+// --- metrics and character lengths ---------------------------------------------------
+
+void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) {
+    if (metrics) *metrics = tvk_font_impl(font)->metrics;
+}
+
+int GetFirstMCharLen(PLOGFONT font, const char* p, int len) {
+    return tvk_charset_decode(tvk_font_impl(font)->charset, reinterpret_cast<const unsigned char*>(p), len,
+                              nullptr);
+}
+
+// --- measuring and drawing ---------------------------------------------------------------
+
+struct TvkStep {
+    int len;        // bytes of the character, >= 1
+    int adv;        // its advance at the pen position
+    uint32_t glyph; // code point or TVK_GLYPH_INVALID | byte
+};
+
+static int tab_advance(const TVKFONTIMPL* f, long long x) {
+    return f->tab_width - (int)(x % f->tab_width);
+}
+
+// One character of the n > 0 bytes at p, with the pen at x (relative to the call's start).
+static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, long long x) {
+    unsigned b = p[0];
+    if ((int)b < f->direct_limit) {
+        if (b == '\t') return {1, tab_advance(f, x), b};
+        return {1, f->narrow[b], b};
+    }
+    uint32_t cp = 0;
+    int l = tvk_charset_decode(f->charset, p, n, &cp);
+    if (l <= 0) return {1, f->invalid_width, TVK_GLYPH_INVALID | b};
+    return {l, cp < 256 ? f->narrow[cp] : f->ops->wide_advance(f, cp), cp};
+}
+
+static int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : (int)v; }
+
+// The measuring loop, once with and once without per-character outputs, so
+// that the common case stores nothing per character.
+template <bool Outputs>
+static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len, long long limit, int* pos_chars,
+                                 int* dx_chars) {
+    long long x = 0;
+    int i = 0, chars = 0;
+    while (i < len) {
+        TvkStep s = font_step(f, p + i, len - i, x);
+        if (x + s.adv > limit) break;
+        if constexpr (Outputs) {
+            if (pos_chars) pos_chars[chars] = i;
+            if (dx_chars) dx_chars[chars] = clamp_int(x);
+        }
+        x += s.adv;
+        i += s.len;
+        ++chars;
+    }
+    return TvkTextExtent{i, chars, clamp_int(x)};
+}
+
+TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max_extent, int* pos_chars,
+                               int* dx_chars) {
+    if (!text || len <= 0) return TvkTextExtent{0, 0, 0};
+    TVKFONTIMPL* f = tvk_font_impl(font);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    long long limit = max_extent > 0 ? max_extent : LLONG_MAX;
+    if (pos_chars || dx_chars) return measure_run<true>(f, p, len, limit, pos_chars, dx_chars);
+    return measure_run<false>(f, p, len, limit, nullptr, nullptr);
+}
+
+static bool drawn(uint32_t g) { return g != 0 && g != '\n' && g != '\t' && g != ' '; }
+
+int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int len) {
+    TvkTextExtent ext = tvk_font_measure(font, text, len, 0, nullptr, nullptr);
+    if (!dc || ext.bytes == 0) return ext.width;
+    TVKFONTIMPL* f = tvk_font_impl(font);
+    long long bottom = (long long)y + f->metrics.font_height;
+    if (dc->bk_mode == HBM_OPAQUE && ext.width > 0)
+        tvk_dc_fill_rect(dc, RECT{x, y, clamp_int((long long)x + ext.width), clamp_int(bottom)}, dc->bk_color);
+    // Only cells that can touch the clip rectangle are drawn; the rest are just stepped over.
+    int clip_l = dc->clip.left - dc->org_x - f->overhang, clip_r = dc->clip.right - dc->org_x + f->overhang;
+    int clip_t = dc->clip.top - dc->org_y - f->overhang, clip_b = dc->clip.bottom - dc->org_y + f->overhang;
+    if (bottom <= clip_t || y >= clip_b) return ext.width;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    long long pen = 0;
+    for (int i = 0; i < ext.bytes;) {
+        TvkStep s = font_step(f, p + i, ext.bytes - i, pen);
+        long long cx = (long long)x + pen;
+        if (cx >= clip_r) break;
+        if (cx + s.adv > clip_l && drawn(s.glyph))
+            f->ops->draw_glyph(f, dc, (int)cx, y, s.glyph, s.adv, dc->text_color);
+        pen += s.adv;
+        i += s.len;
+    }
+    return ext.width;
+}

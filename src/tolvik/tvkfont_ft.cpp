@@ -1,0 +1,334 @@
+// FreeType fonts found through fontconfig, in UTF-8.
+//
+// One implementation per family and pixel size owns a face and two caches:
+// advances of code points 256 and up (those below live in the font's
+// `narrow` table, filled when the font is opened) and rendered glyphs, both
+// open-addressing hash tables keyed by code point. Glyphs are 8-bit coverage
+// bitmaps (light hinting, outlines only) blended into the surface.
+//
+// FreeType allocates through tvkMalloc (a custom FT_Memory), so the test
+// countdown reaches it too; the library is made with the first face and
+// done with the last. Whatever fails to be cached is computed again on the
+// next use, never stored wrong.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+#include <fontconfig/fontconfig.h>
+
+#include <cstring>
+#include <strings.h>
+
+#include "tvkfont_internal.h"
+
+// --- a small hash table of 32-bit keys -------------------------------------------
+
+static const uint32_t HASH_EMPTY = 0xFFFFFFFFu;  // no code point has this value
+
+template <class V>
+struct TvkHash {
+    struct Slot {
+        uint32_t key;
+        V val;
+    };
+    Slot* slots = nullptr;
+    uint32_t cap = 0;   // 0 or a power of two
+    uint32_t used = 0;  // invariant: used * 2 <= cap
+
+    static uint32_t home(uint32_t key, uint32_t cap) { return (key * 2654435761u) & (cap - 1); }
+
+    V* find(uint32_t key) {
+        if (!cap) return nullptr;
+        for (uint32_t i = home(key, cap);; i = (i + 1) & (cap - 1)) {
+            if (slots[i].key == key) return &slots[i].val;
+            if (slots[i].key == HASH_EMPTY) return nullptr;
+        }
+    }
+    static void place(Slot* s, uint32_t cap, uint32_t key, V val) {
+        uint32_t i = home(key, cap);
+        while (s[i].key != HASH_EMPTY) i = (i + 1) & (cap - 1);
+        s[i] = Slot{key, val};
+    }
+    bool grow() {
+        uint32_t ncap = cap ? cap * 2 : 64;
+        Slot* ns = static_cast<Slot*>(tvkMalloc(sizeof(Slot) * ncap));
+        if (!ns) return false;
+        for (uint32_t i = 0; i < ncap; ++i) ns[i].key = HASH_EMPTY;
+        for (uint32_t i = 0; i < cap; ++i)
+            if (slots[i].key != HASH_EMPTY) place(ns, ncap, slots[i].key, slots[i].val);
+        tvkFree(slots);
+        slots = ns;
+        cap = ncap;
+        return true;
+    }
+    // False when there was no memory; the table is unchanged then.
+    bool insert(uint32_t key, V val) {
+        if ((used + 1) * 2 > cap && !grow()) return false;
+        place(slots, cap, key, val);
+        ++used;
+        return true;
+    }
+    template <class F>
+    void each(F fn) const {
+        for (uint32_t i = 0; i < cap; ++i)
+            if (slots[i].key != HASH_EMPTY) fn(slots[i].key, slots[i].val);
+    }
+    void release() {
+        tvkFree(slots);
+        slots = nullptr;
+        cap = used = 0;
+    }
+    bool check() const {
+        if (cap & (cap - 1)) return false;
+        if (used * 2 > cap) return false;
+        uint32_t n = 0;
+        bool ok = true;
+        each([&](uint32_t key, const V&) {
+            ++n;
+            // The probe from the key's home must reach it without crossing an empty slot.
+            uint32_t i = home(key, cap);
+            while (slots[i].key != key) {
+                if (slots[i].key == HASH_EMPTY) {
+                    ok = false;
+                    return;
+                }
+                i = (i + 1) & (cap - 1);
+            }
+        });
+        return ok && n == used;
+    }
+};
+
+// --- the library -------------------------------------------------------------------
+
+static void* ft_alloc(FT_Memory, long size) { return size > 0 ? tvkMalloc((size_t)size) : nullptr; }
+static void ft_free(FT_Memory, void* block) { tvkFree(block); }
+static void* ft_realloc(FT_Memory, long, long size, void* block) {
+    return size > 0 ? tvkRealloc(block, (size_t)size) : nullptr;
+}
+static FT_MemoryRec_ g_ft_memory = {nullptr, ft_alloc, ft_free, ft_realloc};
+static FT_Library g_ft = nullptr;
+static int g_ft_faces = 0;  // faces open in g_ft
+
+static FT_Library ft_library() {
+    if (g_ft) return g_ft;
+    FT_Library lib = nullptr;
+    if (FT_New_Library(&g_ft_memory, &lib) != 0) return nullptr;
+    FT_Add_Default_Modules(lib);
+    g_ft = lib;
+    return g_ft;
+}
+
+static void ft_library_unref() {
+    if (g_ft_faces == 0 && g_ft) {
+        FT_Done_Library(g_ft);
+        g_ft = nullptr;
+    }
+}
+
+// --- glyphs and advances --------------------------------------------------------------
+
+struct TvkFtGlyph {
+    int left, top;  // bitmap origin relative to the pen on the baseline (top: up)
+    int w, h;
+    unsigned char bits[];  // w * h coverage values, row after row
+};
+
+struct TvkFtFont {
+    FT_Face face;
+    TvkHash<int> advances;          // code points >= 256
+    TvkHash<TvkFtGlyph*> glyphs;    // rendered glyphs by code point
+};
+static const uint32_t MAX_CACHED_GLYPHS = 1u << 16;
+
+static const FT_Int32 LOAD_FLAGS = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
+
+static TvkFtFont* ft_of(TVKFONTIMPL* f) { return static_cast<TvkFtFont*>(f->priv); }
+
+// The advance in whole pixels; -1 when FreeType ran out of memory, 0 for a
+// glyph that cannot be loaded otherwise.
+static int ft_load_advance(FT_Face face, uint32_t cp) {
+    if (FT_Error err = FT_Load_Char(face, cp, LOAD_FLAGS)) return err == FT_Err_Out_Of_Memory ? -1 : 0;
+    long adv = (face->glyph->advance.x + 32) >> 6;
+    return adv < 0 ? 0 : adv > 4096 ? 4096 : (int)adv;
+}
+
+static int ft_wide_advance(TVKFONTIMPL* f, uint32_t cp) {
+    TvkFtFont* ft = ft_of(f);
+    if (int* a = ft->advances.find(cp)) return *a;
+    int adv = ft_load_advance(ft->face, cp);
+    if (adv < 0) return f->metrics.ave_width;  // no memory now: not cached, asked again next time
+    ft->advances.insert(cp, adv);
+    return adv;
+}
+
+static void blend_bitmap(TvkDC* dc, int x, int y, const unsigned char* bits, int w, int h, int pitch,
+                         gal_pixel color) {
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c)
+            if (int cov = bits[(long)r * pitch + c]) tvk_dc_blend_pixel(dc, x + c, y + r, color, cov);
+}
+
+// Renders cp into the face's slot; null when FreeType fails.
+static FT_GlyphSlot ft_render(FT_Face face, uint32_t cp) {
+    if (FT_Load_Char(face, cp, LOAD_FLAGS | FT_LOAD_RENDER) != 0) return nullptr;
+    FT_GlyphSlot s = face->glyph;
+    if (s->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return nullptr;
+    return s;
+}
+
+static TvkFtGlyph* ft_cache_glyph(TvkFtFont* ft, uint32_t cp, FT_GlyphSlot s) {
+    if (ft->glyphs.used >= MAX_CACHED_GLYPHS) return nullptr;
+    int w = (int)s->bitmap.width, h = (int)s->bitmap.rows;
+    TvkFtGlyph* g = static_cast<TvkFtGlyph*>(tvkMalloc(sizeof(TvkFtGlyph) + (size_t)w * (size_t)h));
+    if (!g) return nullptr;
+    *g = TvkFtGlyph{s->bitmap_left, s->bitmap_top, w, h};
+    for (int r = 0; r < h; ++r) memcpy(g->bits + (size_t)r * (size_t)w, s->bitmap.buffer + (long)r * s->bitmap.pitch, (size_t)w);
+    if (!ft->glyphs.insert(cp, g)) {
+        tvkFree(g);
+        return nullptr;
+    }
+    return g;
+}
+
+static void ft_draw_glyph(TVKFONTIMPL* f, TvkDC* dc, int x, int y, uint32_t g, int, gal_pixel color) {
+    TvkFtFont* ft = ft_of(f);
+    uint32_t cp = (g & TVK_GLYPH_INVALID) ? 0xFFFD : g;
+    int base = y + f->metrics.ascent;
+    if (TvkFtGlyph** cached = ft->glyphs.find(cp)) {
+        TvkFtGlyph* gl = *cached;
+        blend_bitmap(dc, x + gl->left, base - gl->top, gl->bits, gl->w, gl->h, gl->w, color);
+        return;
+    }
+    FT_GlyphSlot s = ft_render(ft->face, cp);
+    if (!s) return;
+    if (TvkFtGlyph* gl = ft_cache_glyph(ft, cp, s)) {
+        blend_bitmap(dc, x + gl->left, base - gl->top, gl->bits, gl->w, gl->h, gl->w, color);
+        return;
+    }
+    // Not cached (no memory, or the cache is full): draw straight from the slot.
+    blend_bitmap(dc, x + s->bitmap_left, base - s->bitmap_top, s->bitmap.buffer, (int)s->bitmap.width,
+                 (int)s->bitmap.rows, s->bitmap.pitch, color);
+}
+
+static void ft_release(TVKFONTIMPL* f) {
+    if (!f) return;
+    if (TvkFtFont* ft = ft_of(f)) {
+        ft->glyphs.each([](uint32_t, TvkFtGlyph* g) { tvkFree(g); });
+        ft->glyphs.release();
+        ft->advances.release();
+        if (ft->face) {
+            FT_Done_Face(ft->face);
+            --g_ft_faces;
+        }
+        tvkFree(ft);
+    }
+    tvkFree(f);
+    ft_library_unref();
+}
+
+static const TvkGlyphOps g_ft_ops = {ft_wide_advance, ft_draw_glyph, ft_release};
+
+// --- finding and opening a face ---------------------------------------------------------
+
+// The file and face index fontconfig gives for the family, only when the match
+// really is that family (fontconfig always answers with some font).
+static bool fc_find(const char* family, char* path, size_t path_size, int* index) {
+    FcPattern* pat = FcPatternCreate();
+    if (!pat) return false;
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult res;
+    FcPattern* m = FcFontMatch(nullptr, pat, &res);
+    FcPatternDestroy(pat);
+    if (!m) return false;
+    bool same = false;
+    FcChar8* s = nullptr;
+    for (int i = 0; !same && FcPatternGetString(m, FC_FAMILY, i, &s) == FcResultMatch; ++i)
+        same = strcasecmp(reinterpret_cast<const char*>(s), family) == 0;
+    FcChar8* file = nullptr;
+    bool ok = same && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch &&
+              strlen(reinterpret_cast<const char*>(file)) < path_size;
+    if (ok) {
+        strcpy(path, reinterpret_cast<const char*>(file));
+        if (FcPatternGetInteger(m, FC_INDEX, 0, index) != FcResultMatch) *index = 0;
+    }
+    FcPatternDestroy(m);
+    return ok;
+}
+
+static void ft_fill_metrics(TVKFONTIMPL* f, FT_Face face) {
+    const FT_Size_Metrics& sm = face->size->metrics;
+    int ascent = (int)((sm.ascender + 63) >> 6), descent = (int)((-sm.descender + 63) >> 6);
+    if (ascent < 1) ascent = f->size;
+    if (descent < 0) descent = 0;
+    int ave = f->narrow['x'] > 0 ? f->narrow['x'] : (f->size + 1) / 2;
+    int max = (int)((sm.max_advance + 63) >> 6);
+    for (int c = 0; c < 256; ++c) max = max < f->narrow[c] ? f->narrow[c] : max;
+    f->metrics = FONTMETRICS{ascent + descent, ascent, descent, max < ave ? ave : max, ave};
+    f->tab_width = TVK_TAB_STOPS * ave;
+    f->overhang = f->size;
+}
+
+// The advances of code points 0..255; false when FreeType fails (out of memory).
+static bool ft_fill_narrow(TVKFONTIMPL* f, FT_Face face) {
+    for (int c = 0; c < 256; ++c) {
+        if (c == 0 || c == '\n' || c == '\t') continue;
+        int adv = ft_load_advance(face, (uint32_t)c);
+        if (adv < 0) return false;
+        f->narrow[c] = adv;
+    }
+    int inv = ft_load_advance(face, 0xFFFD);
+    if (inv < 0) return false;
+    f->invalid_width = inv > 0 ? inv : (f->size + 1) / 2;
+    return true;
+}
+
+TVKFONTIMPL* tvk_ft_font_open(const char* family, int size) {
+    char path[4096];
+    int index = 0;
+    if (!family || size <= 0 || !fc_find(family, path, sizeof path, &index)) return nullptr;
+    TVKFONTIMPL* f = static_cast<TVKFONTIMPL*>(tvkCalloc(1, sizeof(TVKFONTIMPL)));
+    TvkFtFont* ft = static_cast<TvkFtFont*>(tvkCalloc(1, sizeof(TvkFtFont)));
+    if (!f || !ft) {
+        tvkFree(f);
+        tvkFree(ft);
+        return nullptr;
+    }
+    f->ops = &g_ft_ops;
+    f->priv = ft;
+    f->charset = TVK_CS_UTF8;
+    f->direct_limit = 0x80;
+    f->size = size;
+    strncpy(f->family, family, sizeof f->family - 1);
+    FT_Library lib = ft_library();
+    if (!lib || FT_New_Face(lib, path, index, &ft->face) != 0) {
+        ft->face = nullptr;
+        ft_release(f);
+        return nullptr;
+    }
+    ++g_ft_faces;
+    if (FT_Set_Pixel_Sizes(ft->face, 0, (FT_UInt)size) != 0 || !ft_fill_narrow(f, ft->face)) {
+        ft_release(f);
+        return nullptr;
+    }
+    ft_fill_metrics(f, ft->face);
+    return f;
+}
+
+bool tvk_ft_font_check(const TVKFONTIMPL* f) {
+    if (!f || f->ops != &g_ft_ops || !f->priv) return false;
+    const TvkFtFont* ft = static_cast<const TvkFtFont*>(f->priv);
+    if (!ft->face || !ft->advances.check() || !ft->glyphs.check()) return false;
+    bool ok = true;
+    ft->advances.each([&](uint32_t cp, int adv) { ok &= cp >= 256 && adv >= 0; });
+    ft->glyphs.each([&](uint32_t, TvkFtGlyph* g) { ok &= g && g->w >= 0 && g->h >= 0; });
+    return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig's configuration parser drops a few small blocks once per process
+// (inside FcInitLoadConfigAndFonts, out of our reach); keep them out of the
+// leak reports of sanitized builds. Anything we allocate is still checked.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

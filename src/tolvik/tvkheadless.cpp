@@ -1,0 +1,65 @@
+// The headless backend: surfaces as they are, copies with the caret drawn
+// on them, and PNG files.
+#include <png.h>
+
+#include <cstdio>
+
+#include "tvkbackend.h"
+#include "tvkwindow.h"
+
+std::vector<HWND> tvkTopLevelWindows() {
+    std::vector<HWND> v;
+    for (HWND h : tvk_all_windows())
+        if (GetParent(h) == 0) v.push_back(h);
+    return v;
+}
+
+BOOL tvkRenderWindow(HWND top, BOOL drawCaret, TvkSurface* out) {
+    const TvkSurface* s = tvkGetSurface(top);
+    if (!s || !out) return FALSE;
+    *out = *s;
+    RECT c;
+    if (drawCaret && tvkGetCaretOverlay(top, &c))
+        for (int y = c.top; y < c.bottom; ++y)
+            for (int x = c.left; x < c.right; ++x) out->pixels[(size_t)y * (size_t)out->width + (size_t)x] ^= 0xFFFFFF;
+    return TRUE;
+}
+
+static bool write_png(FILE* f, const TvkSurface& s) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row((size_t)s.width * 3 + 1);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, info ? &info : nullptr);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, (png_uint_32)s.width, (png_uint_32)s.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < s.height; ++y) {
+        for (int x = 0; x < s.width; ++x) {
+            gal_pixel p = s.pixels[(size_t)y * (size_t)s.width + (size_t)x];
+            row[(size_t)x * 3] = (png_byte)(p >> 16);
+            row[(size_t)x * 3 + 1] = (png_byte)(p >> 8);
+            row[(size_t)x * 3 + 2] = (png_byte)p;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+BOOL tvkSaveWindowPNG(HWND top, const char* path, BOOL drawCaret) {
+    TvkSurface copy;
+    // A PNG has at least one pixel each way.
+    if (!path || !tvkRenderWindow(top, drawCaret, &copy) || copy.width <= 0 || copy.height <= 0) return FALSE;
+    FILE* f = fopen(path, "wb");
+    if (!f) return FALSE;
+    bool ok = write_png(f, copy);
+    ok = fclose(f) == 0 && ok;
+    if (!ok) remove(path);
+    return ok ? TRUE : FALSE;
+}

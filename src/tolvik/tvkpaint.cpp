@@ -1,0 +1,422 @@
+// Painting: update regions, paint delivery, device contexts and their
+// attributes, filling, dotted lines, pixels, pixel scrolling and the theme.
+//
+// A context handle is an id into a table; releasing a context or destroying
+// its window removes the entry, so a stale handle finds nothing. The update
+// region of a window is a short list of client rectangles; BeginPaint takes
+// it over into the painting context, so what is invalidated while painting
+// stays pending for the next round.
+#include <algorithm>
+#include <map>
+
+#include "tvkbackend.h"
+#include "tvkwindow.h"
+
+namespace {
+
+enum class DCKind { Client, Secondary, Paint };
+
+struct DCEntry {
+    TvkDC dc;
+    DCKind kind = DCKind::Client;
+    RECT base{};  // surface coordinates: the visible client area when made
+};
+
+constexpr size_t kMaxUpdateRects = 32;  // beyond: the region becomes its bound
+
+std::map<HDC, std::unique_ptr<DCEntry>> g_dcs;
+HDC g_next_dc = 0x100;
+std::map<HWND, unsigned long> g_versions;
+
+DCEntry* entry_of(HDC hdc) {
+    auto it = g_dcs.find(hdc);
+    if (it == g_dcs.end() || !tvk_window(it->second->dc.hwnd)) return nullptr;
+    return it->second.get();
+}
+
+HDC new_dc_handle() {
+    for (;;) {
+        HDC h = g_next_dc++;
+        if (g_next_dc <= 0) g_next_dc = 0x100;
+        if (h > 0 && !g_dcs.count(h)) return h;
+    }
+}
+
+HDC make_dc(TvkWindow* w, DCKind kind) {
+    TvkWindow* top = tvk_top(w);
+    if (!top || !top->surface) return HDC_INVALID;
+    auto e = std::make_unique<DCEntry>();
+    e->kind = kind;
+    e->dc.hwnd = w->hwnd;
+    e->dc.surface = top->surface.get();
+    tvk_client_origin(w, &e->dc.org_x, &e->dc.org_y);
+    e->base = tvk_visible_clip(w);
+    e->dc.clip = e->base;
+    e->dc.font = w->font;
+    HDC h = new_dc_handle();
+    g_dcs.emplace(h, std::move(e));
+    return h;
+}
+
+void release(HDC hdc) {
+    auto it = g_dcs.find(hdc);
+    if (it == g_dcs.end()) return;
+    HWND owner = it->second->dc.hwnd;
+    g_dcs.erase(it);
+    if (TvkWindow* w = tvk_window(owner)) tvk_surface_touched(tvk_top(w)->hwnd);
+}
+
+// The client rectangle of `rc` (null: the whole client area), clipped to it.
+RECT client_part(const TvkWindow* w, const RECT* rc) {
+    RECT client = tvk_client_rect(w);
+    return rc ? tvk_rect_intersect(*rc, client) : client;
+}
+
+}  // namespace
+
+TvkDC* tvk_get_dc(HDC hdc) {
+    DCEntry* e = entry_of(hdc);
+    return e ? &e->dc : nullptr;
+}
+
+void tvk_forget_window_dcs(HWND hwnd) {
+    for (auto it = g_dcs.begin(); it != g_dcs.end();)
+        it = it->second->dc.hwnd == hwnd ? g_dcs.erase(it) : std::next(it);
+    g_versions.erase(hwnd);
+}
+
+void tvk_surface_touched(HWND top) { ++g_versions[top]; }
+
+unsigned long tvkSurfaceVersion(HWND top) {
+    auto it = g_versions.find(top);
+    return it == g_versions.end() ? 0 : it->second;
+}
+
+// --- update regions ---------------------------------------------------------------------
+
+void tvk_invalidate(TvkWindow* w, const RECT& rc, bool erase) {
+    RECT r = tvk_rect_intersect(rc, tvk_client_rect(w));
+    if (tvk_rect_empty(r)) return;
+    w->erase = w->erase || erase;
+    auto& u = w->update;
+    for (const RECT& x : u)
+        if (tvk_rect_contains(x, r)) return;
+    u.erase(std::remove_if(u.begin(), u.end(), [&](const RECT& x) { return tvk_rect_contains(r, x); }), u.end());
+    u.push_back(r);
+    if (u.size() > kMaxUpdateRects) {
+        RECT bound = u[0];
+        for (const RECT& x : u) bound = tvk_rect_union(bound, x);
+        u.assign(1, bound);
+    }
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return FALSE;
+    TvkEvent ev{};
+    ev.kind = TvkEv::Invalidate;
+    ev.hwnd = hwnd;
+    ev.rc = rc ? *rc : tvk_client_rect(w);
+    ev.flag = erase ? TRUE : FALSE;
+    tvk_log(ev);
+    tvk_invalidate(w, client_part(w, rc), erase != 0);
+    return TRUE;
+}
+
+BOOL tvkGetUpdateRegion(HWND hwnd, std::vector<RECT>* rects, BOOL* erase) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return FALSE;
+    if (rects) *rects = w->update;
+    if (erase) *erase = w->erase ? TRUE : FALSE;
+    return TRUE;
+}
+
+// HM_PAINT carries the update region as a clip region that lives for the
+// message: a copy, linked in place.
+struct RegionCopy {
+    std::vector<CLIPRECT> nodes;
+    CLIPRGN rgn{};
+    explicit RegionCopy(const std::vector<RECT>& rects) : nodes(rects.size()) {
+        for (size_t i = 0; i < rects.size(); ++i) {
+            nodes[i].rc = rects[i];
+            nodes[i].next = i + 1 < rects.size() ? &nodes[i + 1] : nullptr;
+            rgn.rcBound = i == 0 ? rects[i] : tvk_rect_union(rgn.rcBound, rects[i]);
+        }
+        rgn.head = nodes.empty() ? nullptr : &nodes[0];
+        rgn.tail = nodes.empty() ? nullptr : &nodes.back();
+    }
+};
+
+static void deliver_paint(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w || w->update.empty()) return;
+    RegionCopy copy(w->update);
+    SendMessage(hwnd, HM_PAINT, 0, (LPARAM)&copy.rgn);
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    if (!tvk_window(hwnd)) return FALSE;
+    for (HWND h : tvk_subtree(hwnd)) deliver_paint(h);
+    return TRUE;
+}
+
+// The first window (in creation order) with a pending paint, or 0.
+HWND tvk_next_paint() {
+    for (HWND h : tvk_all_windows()) {
+        TvkWindow* w = tvk_window(h);
+        if (w && !w->update.empty()) return h;
+    }
+    return 0;
+}
+
+void tvk_dispatch_paint(HWND hwnd) { deliver_paint(hwnd); }
+
+HDC BeginPaint(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return HDC_INVALID;
+    HDC hdc = make_dc(w, DCKind::Paint);
+    DCEntry* e = entry_of(hdc);
+    if (!e) return HDC_INVALID;
+    for (const RECT& r : w->update) {
+        RECT s = tvk_rect_intersect(tvk_rect_offset(r, e->dc.org_x, e->dc.org_y), e->base);
+        if (!tvk_rect_empty(s)) e->dc.paint_rects.push_back(s);
+    }
+    if (e->dc.paint_rects.empty()) e->base = e->dc.clip = RECT{0, 0, 0, 0};  // nothing to paint
+    bool erase = w->erase;
+    w->update.clear();
+    w->erase = false;
+    if (erase) SendMessage(hwnd, HM_ERASEBKGND, (WPARAM)hdc, 0);
+    return hdc;
+}
+
+void EndPaint(HWND hwnd, HDC hdc) {
+    auto it = g_dcs.find(hdc);
+    if (it == g_dcs.end() || it->second->kind != DCKind::Paint || it->second->dc.hwnd != hwnd) return;
+    release(hdc);
+}
+
+HDC GetClientDC(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? make_dc(w, DCKind::Client) : HDC_INVALID;
+}
+
+void ReleaseDC(HDC hdc) {
+    auto it = g_dcs.find(hdc);
+    if (it != g_dcs.end() && it->second->kind == DCKind::Client) release(hdc);
+}
+
+HDC GetSecondaryClientDC(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? make_dc(w, DCKind::Secondary) : HDC_INVALID;
+}
+
+void ReleaseSecondaryDC(HWND hwnd, HDC hdc) {
+    auto it = g_dcs.find(hdc);
+    if (it != g_dcs.end() && it->second->kind == DCKind::Secondary && it->second->dc.hwnd == hwnd) release(hdc);
+}
+
+// --- attributes ---------------------------------------------------------------------------
+
+DWORD SetDCAttr(HDC hdc, int attr, DWORD value) {
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (!dc) return 0;
+    DWORD old = GetDCAttr(hdc, attr);
+    switch (attr) {
+        case HDCA_BKCOLOR: dc->bk_color = value & 0xFFFFFF; break;
+        case HDCA_PENCOLOR: dc->pen_color = value & 0xFFFFFF; break;
+        case HDCA_BRUSHCOLOR: dc->brush_color = value & 0xFFFFFF; break;
+        case HDCA_TEXTCOLOR: dc->text_color = value & 0xFFFFFF; break;
+        case HDCA_BKMODE: dc->bk_mode = value == HBM_TRANSPARENT ? HBM_TRANSPARENT : HBM_OPAQUE; break;
+        default: return 0;
+    }
+    return old;
+}
+
+DWORD GetDCAttr(HDC hdc, int attr) {
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (!dc) return 0;
+    switch (attr) {
+        case HDCA_BKCOLOR: return dc->bk_color;
+        case HDCA_PENCOLOR: return dc->pen_color;
+        case HDCA_BRUSHCOLOR: return dc->brush_color;
+        case HDCA_TEXTCOLOR: return dc->text_color;
+        case HDCA_BKMODE: return (DWORD)dc->bk_mode;
+        default: return 0;
+    }
+}
+
+gal_pixel GetWindowBkColor(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->bkColor : 0;
+}
+
+gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return 0;
+    gal_pixel old = w->bkColor;
+    w->bkColor = color & 0xFFFFFF;
+    return old;
+}
+
+// The theme: one colour per window element, the same for every window.
+gal_pixel GetWindowElementPixelEx(HWND, HDC, int element) {
+    switch (element) {
+        case HWE_TEXT_NORMAL: return 0x000000;
+        case HWE_TEXT_SELECTED: return 0xFFFFFF;
+        case HWE_TEXT_DISABLED: return 0x808080;
+        case HWE_BACK_WINDOW: return 0xFFFFFF;
+        case HWE_BACK_SELECTED: return 0x3366CC;
+        case HWE_BACK_SELECTED_NOFOCUS: return 0xC8C8C8;
+        default: return 0xFF00FF;  // stands out in a screenshot
+    }
+}
+
+// --- drawing ---------------------------------------------------------------------------------
+
+static RECT client_box(int x, int y, long long w, long long h) {
+    return RECT{tvk_clamp_coord(x), tvk_clamp_coord(y), tvk_clamp_coord(x + w), tvk_clamp_coord(y + h)};
+}
+
+void FillBox(HDC hdc, int x, int y, int w, int h) {
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (!dc || w <= 0 || h <= 0) return;
+    tvk_dc_fill_rect(dc, client_box(x, y, w, h), dc->brush_color);
+}
+
+void ClipRectIntersect(HDC hdc, const RECT* rc) {
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (!dc || !rc) return;
+    dc->clip = tvk_rect_intersect(dc->clip, tvk_rect_offset(*rc, dc->org_x, dc->org_y));
+}
+
+void SelectClipRect(HDC hdc, const RECT* rc) {
+    DCEntry* e = entry_of(hdc);
+    if (!e) return;
+    e->dc.clip = rc ? tvk_rect_intersect(e->base, tvk_rect_offset(*rc, e->dc.org_x, e->dc.org_y)) : e->base;
+}
+
+void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal) {
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (!dc || w_h <= 0) return;
+    // Only the part that can reach the clip rectangle is walked.
+    long long from = 0, to = w_h;
+    long long lo = horizontal ? (long long)dc->clip.left - dc->org_x - x : (long long)dc->clip.top - dc->org_y - y;
+    long long hi = horizontal ? (long long)dc->clip.right - dc->org_x - x : (long long)dc->clip.bottom - dc->org_y - y;
+    from = std::max(from, lo);
+    to = std::min(to, hi);
+    if (from & 1) ++from;
+    for (long long i = from; i < to; i += 2) {
+        if (horizontal)
+            tvk_dc_set_pixel(dc, (int)(x + i), y, dc->pen_color);
+        else
+            tvk_dc_set_pixel(dc, x, (int)(y + i), dc->pen_color);
+    }
+}
+
+void SetPixel(HDC hdc, int x, int y, gal_pixel color) { tvk_dc_set_pixel(tvk_get_dc(hdc), x, y, color); }
+
+gal_pixel GetPixel(HDC hdc, int x, int y) {
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (!dc || !dc->surface) return 0;
+    long long sx = (long long)x + dc->org_x, sy = (long long)y + dc->org_y;
+    if (sx < dc->clip.left || sx >= dc->clip.right || sy < dc->clip.top || sy >= dc->clip.bottom) return 0;
+    if (sx < 0 || sy < 0 || sx >= dc->surface->width || sy >= dc->surface->height) return 0;
+    return dc->surface->pixels[(size_t)sy * (size_t)dc->surface->width + (size_t)sx];
+}
+
+gal_pixel tvkGetClientPixel(HWND hwnd, int x, int y) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return 0;
+    TvkWindow* top = tvk_top(w);
+    int ox, oy;
+    tvk_client_origin(w, &ox, &oy);
+    long long sx = (long long)x + ox, sy = (long long)y + oy;
+    const TvkSurface* s = top->surface.get();
+    if (!s || sx < 0 || sy < 0 || sx >= s->width || sy >= s->height) return 0;
+    return s->pixels[(size_t)sy * (size_t)s->width + (size_t)sx];
+}
+
+const TvkSurface* tvkGetSurface(HWND top) {
+    TvkWindow* w = tvk_window(top);
+    return w && !w->parent ? w->surface.get() : nullptr;
+}
+
+// --- pixel scrolling ------------------------------------------------------------------------
+
+// Moves the pixels of the surface rectangle `s` by (dx, dy); what would come
+// from outside `s` is left as it was.
+static void move_pixels(TvkSurface* surf, const RECT& s, int dx, int dy) {
+    int w = s.right - s.left, h = s.bottom - s.top;
+    std::vector<gal_pixel> copy((size_t)w * (size_t)h);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(surf->pixels.begin() + (ptrdiff_t)(s.top + y) * surf->width + s.left, w,
+                    copy.begin() + (ptrdiff_t)y * w);
+    for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
+        int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+        if (x0 >= x1) break;
+        std::copy_n(copy.begin() + (ptrdiff_t)(y - dy) * w + (x0 - dx), x1 - x0,
+                    surf->pixels.begin() + (ptrdiff_t)(s.top + y) * surf->width + s.left + x0);
+    }
+}
+
+// The update region follows the pixels: what lay inside the scrolled
+// rectangle moves with them (and is clipped to it); a rectangle that lies
+// partly outside also stays where it is, which only repaints a little more.
+static void move_update_region(TvkWindow* w, const RECT& r, int dx, int dy) {
+    std::vector<RECT> old;
+    old.swap(w->update);
+    for (const RECT& u : old) {
+        RECT in = tvk_rect_intersect(u, r);
+        if (tvk_rect_empty(in)) {
+            w->update.push_back(u);
+            continue;
+        }
+        if (!tvk_rect_contains(r, u)) w->update.push_back(u);
+        RECT moved = tvk_rect_intersect(tvk_rect_offset(in, dx, dy), r);
+        if (!tvk_rect_empty(moved)) w->update.push_back(moved);
+    }
+    std::vector<RECT> moved;
+    moved.swap(w->update);
+    for (const RECT& u : moved) tvk_invalidate(w, u, false);
+}
+
+// The parts of `r` that no pixel of `r` moved onto.
+static void invalidate_uncovered(TvkWindow* w, const RECT& r, int dx, int dy) {
+    RECT band = r;
+    if (dy > 0) band.bottom = std::min(r.bottom, r.top + dy);
+    if (dy < 0) band.top = std::max(r.top, r.bottom + dy);
+    if (dy != 0) tvk_invalidate(w, band, true);
+    RECT rest = r;
+    if (dy > 0) rest.top = std::min(r.bottom, r.top + dy);
+    if (dy < 0) rest.bottom = std::max(r.top, r.bottom + dy);
+    if (dx > 0) rest.right = std::min(r.right, r.left + dx);
+    if (dx < 0) rest.left = std::max(r.left, r.right + dx);
+    if (dx != 0) tvk_invalidate(w, rest, true);
+}
+
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return FALSE;
+    TvkEvent ev{};
+    ev.kind = TvkEv::ScrollWindow;
+    ev.hwnd = hwnd;
+    ev.a = dx;
+    ev.b = dy;
+    ev.rc = scroll ? *scroll : tvk_client_rect(w);
+    tvk_log(ev);
+
+    RECT r = client_part(w, scroll);
+    if (clip) r = tvk_rect_intersect(r, *clip);
+    int ox, oy;
+    tvk_client_origin(w, &ox, &oy);
+    r = tvk_rect_intersect(r, tvk_rect_offset(tvk_visible_clip(w), -ox, -oy));
+    if (tvk_rect_empty(r) || (dx == 0 && dy == 0)) return TRUE;
+    dx = std::clamp(dx, -(r.right - r.left), r.right - r.left);
+    dy = std::clamp(dy, -(r.bottom - r.top), r.bottom - r.top);
+    TvkWindow* top = tvk_top(w);
+    move_pixels(top->surface.get(), tvk_rect_offset(r, ox, oy), dx, dy);
+    move_update_region(w, r, dx, dy);
+    invalidate_uncovered(w, r, dx, dy);
+    tvk_surface_touched(top->hwnd);
+    return TRUE;
+}

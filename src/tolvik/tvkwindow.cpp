@@ -1,0 +1,592 @@
+// Windows: the handle table, classes, creation and (deferred) destruction,
+// synchronous messages, the default procedures, window data, styles,
+// captions, fonts, rectangles and coordinates.
+#include "tvkwindow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <strings.h>
+
+#include "tvkbackend.h"
+
+namespace {
+
+constexpr HWND kFirstHandle = 0x10001;
+constexpr int kMaxDepth = 64;          // nesting of child windows
+constexpr int kMaxTopLevelSize = 4096; // a top-level surface is at most this wide and tall
+constexpr int kMaxSizeRounds = 8;      // HM_SIZECHANGED repeats for one change
+
+std::vector<std::unique_ptr<TvkClass>> g_classes;
+std::map<HWND, std::unique_ptr<TvkWindow>> g_windows;
+HWND g_next_handle = kFirstHandle;
+std::vector<HWND> g_pending_destroy;  // roots waiting for their subtree to be idle
+bool g_tearing_down = false;
+
+TvkWindow* any_window(HWND h) {
+    auto it = g_windows.find(h);
+    return it == g_windows.end() ? nullptr : it->second.get();
+}
+
+const TvkClass* find_class(const char* name) {
+    if (!name) return nullptr;
+    for (auto& c : g_classes)
+        if (strcasecmp(c->name.c_str(), name) == 0) return c.get();
+    return nullptr;
+}
+
+HWND new_handle() {
+    for (;;) {
+        HWND h = g_next_handle++;
+        if (g_next_handle == 0) g_next_handle = kFirstHandle;
+        if (h != 0 && !g_windows.count(h)) return h;
+    }
+}
+
+char* copy_string(const char* s) {
+    if (!s) s = "";
+    size_t n = strlen(s);
+    char* p = static_cast<char*>(tvkMalloc(n + 1));
+    if (p) memcpy(p, s, n + 1);
+    return p;
+}
+
+}  // namespace
+
+// --- rectangles and coordinates -----------------------------------------------------
+
+int tvk_clamp_coord(long long v) {
+    return (int)std::clamp<long long>(v, -(long long)kTvkMaxCoord * 4, (long long)kTvkMaxCoord * 4);
+}
+
+RECT tvk_rect_intersect(const RECT& a, const RECT& b) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
+    if (tvk_rect_empty(r)) r = RECT{0, 0, 0, 0};
+    return r;
+}
+
+RECT tvk_rect_offset(const RECT& r, int dx, int dy) {
+    return RECT{tvk_clamp_coord((long long)r.left + dx), tvk_clamp_coord((long long)r.top + dy),
+                tvk_clamp_coord((long long)r.right + dx), tvk_clamp_coord((long long)r.bottom + dy)};
+}
+
+RECT tvk_rect_union(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+bool tvk_rect_contains(const RECT& o, const RECT& i) {
+    return i.left >= o.left && i.top >= o.top && i.right <= o.right && i.bottom <= o.bottom;
+}
+
+TvkWindow* tvk_window(HWND h) {
+    TvkWindow* w = any_window(h);
+    return w && w->state != TvkWinState::Dying ? w : nullptr;
+}
+
+TvkWindow* tvk_top(TvkWindow* w) {
+    while (w && w->parent) {
+        TvkWindow* p = any_window(w->parent);
+        if (!p) break;
+        w = p;
+    }
+    return w;
+}
+
+int tvk_client_w(const TvkWindow* w) {
+    long long cw = (long long)w->rect.right - w->rect.left - (w->vbar.shown ? TVK_SCROLLBAR_SIZE : 0);
+    return (int)std::max<long long>(cw, 0);
+}
+
+int tvk_client_h(const TvkWindow* w) {
+    long long ch = (long long)w->rect.bottom - w->rect.top - (w->hbar.shown ? TVK_SCROLLBAR_SIZE : 0);
+    return (int)std::max<long long>(ch, 0);
+}
+
+RECT tvk_client_rect(const TvkWindow* w) { return RECT{0, 0, tvk_client_w(w), tvk_client_h(w)}; }
+
+// The client area begins at the window's top-left corner: the only
+// non-client parts are the scroll bars, at the right and bottom.
+void tvk_client_origin(const TvkWindow* w, int* x, int* y) {
+    long long ox = 0, oy = 0;
+    while (w && w->parent) {
+        ox += w->rect.left;
+        oy += w->rect.top;
+        w = any_window(w->parent);
+    }
+    *x = tvk_clamp_coord(ox);
+    *y = tvk_clamp_coord(oy);
+}
+
+RECT tvk_visible_clip(const TvkWindow* w) {
+    int ox, oy;
+    tvk_client_origin(w, &ox, &oy);
+    RECT clip = tvk_rect_offset(tvk_client_rect(w), ox, oy);
+    const TvkWindow* top = w;
+    for (const TvkWindow* p = w->parent ? any_window(w->parent) : nullptr; p;
+         p = p->parent ? any_window(p->parent) : nullptr) {
+        int px, py;
+        tvk_client_origin(p, &px, &py);
+        clip = tvk_rect_intersect(clip, tvk_rect_offset(tvk_client_rect(p), px, py));
+        top = p;
+    }
+    if (!top->surface) return RECT{0, 0, 0, 0};
+    return tvk_rect_intersect(clip, RECT{0, 0, top->surface->width, top->surface->height});
+}
+
+std::vector<HWND> tvk_all_windows() {
+    std::vector<HWND> v;
+    for (auto& [h, w] : g_windows)
+        if (w->state != TvkWinState::Dying) v.push_back(h);
+    return v;
+}
+
+static void collect_subtree(HWND h, std::vector<HWND>* out) {
+    TvkWindow* w = any_window(h);
+    if (!w) return;
+    out->push_back(h);
+    for (HWND c : w->children) collect_subtree(c, out);
+}
+
+std::vector<HWND> tvk_subtree(HWND h) {
+    std::vector<HWND> v;
+    collect_subtree(h, &v);
+    return v;
+}
+
+// --- classes --------------------------------------------------------------------------
+
+int AddNewControlClass(const WNDCLASS* cls) {
+    if (!cls || !cls->spClassName || !cls->spClassName[0] || !cls->WinProc) return -1;
+    if (find_class(cls->spClassName)) return -1;
+    auto c = std::make_unique<TvkClass>();
+    c->name = cls->spClassName;
+    c->rec = *cls;
+    c->rec.spClassName = c->name.c_str();
+    g_classes.push_back(std::move(c));
+    return 0;
+}
+
+BOOL IsControlClassRegistered(const char* name) { return find_class(name) ? TRUE : FALSE; }
+
+// --- messages ---------------------------------------------------------------------------
+
+static void run_pending_destructions();
+
+// Calls the procedure with the window marked busy, so that a DestroyWindow
+// from inside waits until the outermost of its messages has returned.
+static LRESULT call_proc(TvkWindow* w, int message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = w->proc;
+    HWND h = w->hwnd;
+    if (!proc) return 0;
+    ++w->busy;
+    LRESULT r = proc(h, message, wParam, lParam);
+    TvkWindow* after = any_window(h);  // still in the table: it was busy
+    if (after && --after->busy == 0 && !g_pending_destroy.empty()) run_pending_destructions();
+    return r;
+}
+
+LRESULT SendMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? call_proc(w, message, wParam, lParam) : 0;
+}
+
+void NotifyParentEx(HWND hwnd, int id, int code, DWORD_PTR) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w || !w->parent) return;
+    WPARAM wp = ((WPARAM)(unsigned)id & 0xFFFFu) | (((WPARAM)(unsigned)code & 0xFFFFu) << 16);
+    SendMessage(w->parent, HM_COMMAND, wp, (LPARAM)hwnd);
+}
+
+int GetDlgCtrlID(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->id : 0;
+}
+
+WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w || !proc) return nullptr;
+    WNDPROC old = w->proc;
+    w->proc = proc;
+    return old;
+}
+
+WNDPROC GetWindowCallbackProc(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->proc : nullptr;
+}
+
+void tvk_client_changed(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return;
+    if (w->sizing) {
+        w->sizePending = true;
+        return;
+    }
+    for (int round = 0; round < kMaxSizeRounds; ++round) {
+        w->sizePending = false;
+        RECT rc = tvk_client_rect(w);
+        w->sizing = 1;
+        call_proc(w, HM_SIZECHANGED, 0, (LPARAM)&rc);
+        w = tvk_window(hwnd);
+        if (!w) return;
+        w->sizing = 0;
+        RECT now = tvk_client_rect(w);
+        if (!w->sizePending || (now.right == rc.right && now.bottom == rc.bottom)) return;
+    }
+}
+
+// --- default procedures -------------------------------------------------------------
+
+static void erase_background(HWND hwnd, HDC hdc, const RECT* rc) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return;
+    bool own = tvk_get_dc(hdc) == nullptr;
+    if (own) hdc = GetClientDC(hwnd);
+    TvkDC* dc = tvk_get_dc(hdc);
+    if (dc) tvk_dc_fill_rect(dc, rc ? *rc : tvk_client_rect(w), w->bkColor);
+    if (own) ReleaseDC(hdc);
+}
+
+static LRESULT default_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam, bool closes) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return 0;
+    switch (message) {
+        case HM_ERASEBKGND:
+            erase_background(hwnd, (HDC)wParam, reinterpret_cast<const RECT*>(lParam));
+            return 0;
+        case HM_SETCURSOR:
+            SetCursorEx(w->cursor, FALSE);
+            return 0;
+        case HM_PAINT:  // validate, so that an unpainted window does not ask forever
+            EndPaint(hwnd, BeginPaint(hwnd));
+            return 0;
+        case HM_CLOSE:
+            if (closes) DestroyWindow(hwnd);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+static LRESULT def_main_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
+static LRESULT def_dialog_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
+static LRESULT def_control_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, false); }
+
+WNDPROC __tvk_def_proc[3] = {def_main_proc, def_dialog_proc, def_control_proc};
+
+// --- creation ---------------------------------------------------------------------------
+
+static RECT clamp_window_rect(int x, int y, int w, int h, bool topLevel) {
+    int maxSize = topLevel ? kMaxTopLevelSize : kTvkMaxCoord;
+    int cx = std::clamp(x, -kTvkMaxCoord, kTvkMaxCoord), cy = std::clamp(y, -kTvkMaxCoord, kTvkMaxCoord);
+    return RECT{cx, cy, cx + std::clamp(w, 0, maxSize), cy + std::clamp(h, 0, maxSize)};
+}
+
+static void resize_surface(TvkWindow* w) {
+    if (!w->surface) return;
+    TvkSurface& s = *w->surface;
+    int nw = w->rect.right - w->rect.left, nh = w->rect.bottom - w->rect.top;
+    if (nw == s.width && nh == s.height) return;
+    std::vector<gal_pixel> px((size_t)nw * (size_t)nh, w->bkColor);
+    for (int y = 0; y < std::min(nh, s.height); ++y)
+        std::copy_n(s.pixels.begin() + (ptrdiff_t)y * s.width, std::min(nw, s.width),
+                    px.begin() + (ptrdiff_t)y * nw);
+    s.pixels.swap(px);
+    s.width = nw;
+    s.height = nh;
+    tvk_surface_touched(w->hwnd);
+}
+
+static TvkWindow* make_window(const TvkClass* cls, const char* caption, DWORD style, DWORD exStyle, int id,
+                              const RECT& rect, TvkWindow* parent, DWORD_PTR addData) {
+    char* cap = copy_string(caption);
+    if (!cap) return nullptr;
+    auto w = std::make_unique<TvkWindow>();
+    w->hwnd = new_handle();
+    w->cls = cls;
+    w->parent = parent ? parent->hwnd : 0;
+    w->depth = parent ? parent->depth + 1 : 0;
+    w->id = id;
+    w->style = style | cls->rec.dwStyle;
+    w->exStyle = exStyle | cls->rec.dwExStyle;
+    w->caption = cap;
+    w->font = GetSystemFont();
+    w->rect = rect;
+    w->add1 = addData;
+    w->proc = cls->rec.WinProc;
+    w->bkColor = cls->rec.iBkColor & 0xFFFFFF;
+    w->cursor = cls->rec.hCursor;
+    w->hbar.shown = (w->style & HWS_HSCROLL) != 0;
+    w->vbar.shown = (w->style & HWS_VSCROLL) != 0;
+    if (!parent) {
+        w->surface = std::make_unique<TvkSurface>();
+        resize_surface(w.get());
+    }
+    TvkWindow* raw = w.get();
+    g_windows.emplace(raw->hwnd, std::move(w));
+    if (parent) parent->children.push_back(raw->hwnd);
+    return raw;
+}
+
+HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x,
+                    int y, int w, int h, HWND parent, DWORD_PTR addData) {
+    const TvkClass* cls = find_class(className);
+    TvkWindow* p = parent ? any_window(parent) : nullptr;
+    if (!cls || (parent && (!p || p->state != TvkWinState::Alive || p->depth + 1 >= kMaxDepth))) return 0;
+    TvkWindow* win = make_window(cls, caption, style, exStyle, id, clamp_window_rect(x, y, w, h, !parent), p,
+                                 addData);
+    if (!win) return 0;
+    HWND hwnd = win->hwnd;
+    TVKCREATEINFO ci{cls->name.c_str(), win->caption, win->style, win->exStyle, id, win->rect.left,
+                     win->rect.top, win->rect.right - win->rect.left, win->rect.bottom - win->rect.top,
+                     parent, addData};
+    LRESULT r = call_proc(win, HM_CREATE, 0, (LPARAM)&ci);
+    win = tvk_window(hwnd);
+    if (!win) return 0;  // destroyed itself while being created
+    if (r == -1) {
+        // Refused: HM_DESTROY lets the procedure release what HM_CREATE set up.
+        DestroyWindow(hwnd);
+        return 0;
+    }
+    tvk_invalidate(win, tvk_client_rect(win), true);
+    tvk_draw_scrollbars(win);
+    tvk_client_changed(hwnd);
+    return tvk_window(hwnd) ? hwnd : 0;
+}
+
+// --- destruction ------------------------------------------------------------------------
+
+static bool subtree_busy(HWND root) {
+    for (HWND h : tvk_subtree(root)) {
+        TvkWindow* w = any_window(h);
+        if (w && w->busy > 0) return true;
+    }
+    return false;
+}
+
+static void free_window(HWND h) {
+    TvkWindow* w = any_window(h);
+    if (!w) return;
+    tvk_forget_window_dcs(h);
+    tvk_forget_window_input(h);
+    tvk_forget_window_timers(h);
+    if (TvkWindow* p = any_window(w->parent)) {
+        auto& ch = p->children;
+        ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
+    }
+    tvkFree(w->caption);
+    g_windows.erase(h);
+}
+
+// Children first: each gets HM_DESTROY and is freed before its parent's turn.
+static void tear_down(HWND h) {
+    TvkWindow* w = any_window(h);
+    if (!w) return;
+    std::vector<HWND> children = w->children;
+    for (HWND c : children) tear_down(c);
+    w = any_window(h);
+    if (!w) return;
+    w->state = TvkWinState::Destroying;
+    call_proc(w, HM_DESTROY, 0, 0);
+    free_window(h);
+}
+
+static void run_pending_destructions() {
+    if (g_tearing_down) return;
+    g_tearing_down = true;
+    bool progress = true;
+    while (progress) {
+        progress = false;
+        for (size_t i = 0; i < g_pending_destroy.size(); ++i) {
+            HWND root = g_pending_destroy[i];
+            if (any_window(root) && subtree_busy(root)) continue;
+            g_pending_destroy.erase(g_pending_destroy.begin() + (ptrdiff_t)i);
+            tear_down(root);
+            progress = true;
+            break;
+        }
+    }
+    g_tearing_down = false;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+    TvkWindow* w = any_window(hwnd);
+    if (!w || w->state != TvkWinState::Alive) return FALSE;
+    for (HWND h : tvk_subtree(hwnd)) {
+        TvkWindow* x = any_window(h);
+        if (x->state == TvkWinState::Alive) x->state = TvkWinState::Dying;
+        tvk_forget_window_input(h);
+        tvk_forget_window_timers(h);
+    }
+    g_pending_destroy.push_back(hwnd);
+    run_pending_destructions();
+    return TRUE;
+}
+
+BOOL IsWindow(HWND hwnd) {
+    TvkWindow* w = any_window(hwnd);
+    return w && w->state == TvkWinState::Alive ? TRUE : FALSE;
+}
+
+HWND GetParent(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->parent : 0;
+}
+
+HWND GetMainWindow(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? tvk_top(w)->hwnd : 0;
+}
+
+// --- window data ------------------------------------------------------------------------
+
+DWORD_PTR GetWindowAdditionalData(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->add1 : 0;
+}
+
+DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return 0;
+    DWORD_PTR old = w->add1;
+    w->add1 = data;
+    return old;
+}
+
+DWORD_PTR GetWindowAdditionalData2(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->add2 : 0;
+}
+
+DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return 0;
+    DWORD_PTR old = w->add2;
+    w->add2 = data;
+    return old;
+}
+
+DWORD GetWindowStyle(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->style : 0;
+}
+
+DWORD GetWindowExStyle(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->exStyle : 0;
+}
+
+static BOOL change_bits(HWND hwnd, DWORD TvkWindow::*field, DWORD bits, bool include) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return FALSE;
+    if (include)
+        w->*field |= bits;
+    else
+        w->*field &= ~bits;
+    return TRUE;
+}
+
+BOOL IncludeWindowStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::style, bits, true); }
+BOOL ExcludeWindowStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::style, bits, false); }
+BOOL IncludeWindowExStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::exStyle, bits, true); }
+BOOL ExcludeWindowExStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::exStyle, bits, false); }
+
+const char* GetWindowCaption(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->caption : nullptr;
+}
+
+BOOL SetWindowCaption(HWND hwnd, const char* caption) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return FALSE;
+    char* cap = copy_string(caption);
+    if (!cap) return FALSE;
+    tvkFree(w->caption);
+    w->caption = cap;
+    return TRUE;
+}
+
+PLOGFONT GetWindowFont(HWND hwnd) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? w->font : nullptr;
+}
+
+PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return nullptr;
+    PLOGFONT old = w->font;
+    w->font = font ? font : GetSystemFont();
+    call_proc(w, HM_FONTCHANGED, 0, 0);
+    return old;
+}
+
+// --- geometry ------------------------------------------------------------------------------
+
+BOOL GetClientRect(HWND hwnd, RECT* rc) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w || !rc) return FALSE;
+    *rc = tvk_client_rect(w);
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hwnd, RECT* rc) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w || !rc) return FALSE;
+    *rc = w->rect;
+    return TRUE;
+}
+
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return FALSE;
+    RECT old = tvk_client_rect(w);
+    w->rect = clamp_window_rect(x, y, width, height, w->parent == 0);
+    resize_surface(w);
+    RECT now = tvk_client_rect(w);
+    if (now.right != old.right || now.bottom != old.bottom) tvk_invalidate(w, now, true);
+    tvk_draw_scrollbars(w);
+    tvk_client_changed(hwnd);
+    return TRUE;
+}
+
+// Screen position of the client origin: the top-level window's screen
+// position plus the offsets of every child on the way down.
+static bool client_screen_origin(HWND hwnd, long long* x, long long* y) {
+    TvkWindow* w = tvk_window(hwnd);
+    if (!w) return false;
+    int ox, oy;
+    tvk_client_origin(w, &ox, &oy);
+    TvkWindow* top = tvk_top(w);
+    *x = (long long)ox + top->rect.left;
+    *y = (long long)oy + top->rect.top;
+    return true;
+}
+
+void ScreenToClient(HWND hwnd, int* x, int* y) {
+    long long ox, oy;
+    if (!client_screen_origin(hwnd, &ox, &oy)) return;
+    if (x) *x = tvk_clamp_coord(*x - ox);
+    if (y) *y = tvk_clamp_coord(*y - oy);
+}
+
+void ClientToScreen(HWND hwnd, int* x, int* y) {
+    long long ox, oy;
+    if (!client_screen_origin(hwnd, &ox, &oy)) return;
+    if (x) *x = tvk_clamp_coord(*x + ox);
+    if (y) *y = tvk_clamp_coord(*y + oy);
+}
+
+// --- reset ----------------------------------------------------------------------------------
+
+void tvkResetHost() {
+    std::vector<HWND> tops;
+    for (auto& [h, w] : g_windows)
+        if (!w->parent) tops.push_back(h);
+    for (HWND h : tops) DestroyWindow(h);
+    tvk_reset_queue();
+    tvk_reset_input();
+    tvk_reset_clipboards();
+    tvkTestLogClear();
+}

@@ -1,0 +1,577 @@
+// Fonts and character sets of the host stand-in: the test fonts' metrics,
+// character boundaries per set, measuring (tabs, limits, zero-width bytes,
+// invalid and cut-short sequences), exact test-font pixels, FreeType fonts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "tolvik/tvkfont_internal.h"
+
+namespace {
+
+struct FontHolder {
+    PLOGFONT f;
+    explicit FontHolder(const char* name, int size = 16) : f(CreateLogFontByName(name, size)) {}
+    ~FontHolder() { DestroyLogFont(f); }
+    operator PLOGFONT() const { return f; }
+};
+
+TvkTextExtent measure(PLOGFONT f, const std::string& s, int max_extent = 0) {
+    return tvk_font_measure(f, s.data(), (int)s.size(), max_extent, nullptr, nullptr);
+}
+
+// --- metrics -------------------------------------------------------------------------
+
+struct MetricRow {
+    const char* name;
+    const char* charset;
+    bool multibyte;
+    int max_width;
+};
+
+TEST(TestFonts, MetricsTable) {
+    const MetricRow rows[] = {
+        {"test", "ISO8859-1", false, 8},
+        {"test-utf8", "UTF-8", true, 16},
+        {"test-gbk", "GBK", true, 16},
+    };
+    for (const MetricRow& r : rows) {
+        for (int size : {16, 9, 40, 0, -3}) {
+            SCOPED_TRACE(std::string(r.name) + " size " + std::to_string(size));
+            FontHolder f(r.name, size);
+            ASSERT_NE(f.f, nullptr);
+            EXPECT_STREQ(f.f->name, r.name);
+            EXPECT_STREQ(f.f->charset, r.charset);
+            EXPECT_EQ(f.f->size, 16);
+            EXPECT_EQ(f.f->mbc_devfont != nullptr, r.multibyte);
+            FONTMETRICS m{};
+            GetFontMetrics(f, &m);
+            EXPECT_EQ(m.font_height, 16);
+            EXPECT_EQ(m.ascent, 12);
+            EXPECT_EQ(m.descent, 4);
+            EXPECT_EQ(m.ave_width, 8);
+            EXPECT_EQ(m.max_width, r.max_width);
+            EXPECT_TRUE(tvk_font_registry_check());
+        }
+    }
+}
+
+TEST(TestFonts, CharacterWidths) {
+    struct Case {
+        const char* font;
+        std::string text;
+        int width;
+        int chars;
+    };
+    const Case cases[] = {
+        {"test", "a", 8, 1},
+        {"test", "\xE9\xFF\x80\x01", 32, 4},       // every byte 8
+        {"test-utf8", "a~", 16, 2},
+        {"test-utf8", "\xC3\xA9", 16, 1},          // U+00E9
+        {"test-utf8", "\xE4\xB8\xAD", 16, 1},      // U+4E2D
+        {"test-utf8", "\xF0\x9F\x98\x80", 16, 1},  // U+1F600
+        {"test-utf8", "\xFF", 8, 1},               // invalid byte
+        {"test-utf8", "\x80\x80", 16, 2},          // stray continuations
+        {"test-utf8", "a\xE4\xB8", 24, 3},         // cut short at the end: two one-byte characters
+        {"test-gbk", "ab", 16, 2},
+        {"test-gbk", "\xD6\xD0", 16, 1},           // a double-byte character
+        {"test-gbk", "\xA1\xA4x", 24, 2},          // decodes below U+0100, still 16
+        {"test-gbk", "\x80\xFF", 16, 2},           // invalid single bytes
+        {"test-gbk", "\x81", 8, 1},                // lead cut short
+        {"test-gbk", "\x81\x0A", 8, 2},            // lead before a non-trail, then a line return
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " '" + c.text + "'");
+        FontHolder f(c.font);
+        TvkTextExtent e = measure(f, c.text);
+        EXPECT_EQ(e.width, c.width);
+        EXPECT_EQ(e.chars, c.chars);
+        EXPECT_EQ(e.bytes, (int)c.text.size());
+    }
+}
+
+TEST(TestFonts, SystemFontIsTheTestFontAndSurvivesDestroy) {
+    PLOGFONT sys = GetSystemFont();
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(sys, GetSystemFont());
+    EXPECT_STREQ(sys->name, "test");
+    EXPECT_EQ(sys->size, 16);
+    EXPECT_EQ(sys->mbc_devfont, nullptr);
+    int before = tvk_font_live_count();
+    DestroyLogFont(sys);
+    DestroyLogFont(nullptr);
+    EXPECT_EQ(tvk_font_live_count(), before);
+    FONTMETRICS m{};
+    GetFontMetrics(sys, &m);
+    EXPECT_EQ(m.font_height, 16);
+    GetFontMetrics(nullptr, &m);  // a null font stands for the system font
+    EXPECT_EQ(m.ave_width, 8);
+    GetFontMetrics(sys, nullptr);
+}
+
+TEST(TestFonts, CreateAndDestroyKeepTheRegistry) {
+    EXPECT_EQ(CreateLogFontByName(nullptr, 16), nullptr);
+    EXPECT_EQ(CreateLogFontByName("", 16), nullptr);
+    EXPECT_EQ(CreateLogFontByName("no such font family at all", 16), nullptr);
+    EXPECT_EQ(CreateLogFontByName(std::string(200, 'x').c_str(), 16), nullptr);
+    int before = tvk_font_live_count();
+    PLOGFONT a = CreateLogFontByName("test", 16), b = CreateLogFontByName("test-gbk", 16);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(tvk_font_live_count(), before + 2);
+    EXPECT_TRUE(tvk_font_registry_check());
+    DestroyLogFont(a);
+    DestroyLogFont(a);  // already gone: nothing happens
+    EXPECT_EQ(tvk_font_live_count(), before + 1);
+    DestroyLogFont(b);
+    EXPECT_EQ(tvk_font_live_count(), before);
+    EXPECT_TRUE(tvk_font_registry_check());
+}
+
+TEST(TestFonts, AllocationFailureGivesNullAndLeaksNothing) {
+    int before = tvk_font_live_count();
+    tvkTestFailAllocation(1);
+    EXPECT_EQ(CreateLogFontByName("test-utf8", 16), nullptr);
+    tvkTestFailAllocation(0);
+    EXPECT_EQ(tvk_font_live_count(), before);
+    EXPECT_TRUE(tvk_font_registry_check());
+}
+
+// --- character boundaries ------------------------------------------------------------
+
+constexpr int kAll = INT_MIN;
+
+struct LenCase {
+    std::string bytes;
+    int n;  // bytes offered; kAll: all of them
+    int want;
+};
+
+void check_lengths(const char* font, const std::vector<LenCase>& cases) {
+    FontHolder f(font);
+    ASSERT_NE(f.f, nullptr);
+    for (const LenCase& c : cases) {
+        int n = c.n == kAll ? (int)c.bytes.size() : c.n;
+        std::string hex;
+        for (unsigned char b : c.bytes) hex += " " + std::to_string(b);
+        SCOPED_TRACE(std::string(font) + ":" + hex + " n=" + std::to_string(n));
+        int got = GetFirstMCharLen(f, c.bytes.data(), n);
+        if (c.want < 0) {
+            EXPECT_LT(got, 0);
+        } else {
+            EXPECT_EQ(got, c.want);
+        }
+    }
+}
+
+TEST(CharLen, Latin1IsAlwaysOneByte) {
+    check_lengths("test", {{"a", kAll, 1}, {"\xC3\xA9", kAll, 1}, {"\xFF", kAll, 1}, {std::string(1, '\0'), kAll, 1},
+                           {"abc", 0, 0}, {"abc", -5, 0}});
+    EXPECT_EQ(GetFirstMCharLen(GetSystemFont(), nullptr, 4), 0);
+    EXPECT_EQ(GetFirstMCharLen(nullptr, "\xC3\xA9", 2), 1);  // the system font's set
+}
+
+TEST(CharLen, Utf8) {
+    check_lengths("test-utf8", {
+                                   {"a", kAll, 1},
+                                   {"\x7F", kAll, 1},
+                                   {"\xC2\x80", kAll, 2},
+                                   {"\xDF\xBF", kAll, 2},
+                                   {"\xE0\xA0\x80", kAll, 3},
+                                   {"\xED\x9F\xBF", kAll, 3},          // U+D7FF
+                                   {"\xEE\x80\x80", kAll, 3},          // U+E000
+                                   {"\xEF\xBF\xBF", kAll, 3},
+                                   {"\xF0\x90\x80\x80", kAll, 4},
+                                   {"\xF4\x8F\xBF\xBF", kAll, 4},      // U+10FFFF
+                                   {"\xE4\xB8\xADxyz", kAll, 3},       // only the first character
+                                   // invalid
+                                   {"\x80", kAll, -1},                 // stray continuation
+                                   {"\xBF", kAll, -1},
+                                   {"\xC0\x80", kAll, -1},             // overlong NUL
+                                   {"\xC1\xBF", kAll, -1},
+                                   {"\xE0\x9F\xBF", kAll, -1},         // overlong 3-byte
+                                   {"\xED\xA0\x80", kAll, -1},         // surrogate D800
+                                   {"\xED\xBF\xBF", kAll, -1},         // surrogate DFFF
+                                   {"\xF0\x8F\xBF\xBF", kAll, -1},     // overlong 4-byte
+                                   {"\xF4\x90\x80\x80", kAll, -1},     // above U+10FFFF
+                                   {"\xF5\x80\x80\x80", kAll, -1},
+                                   {"\xFF", kAll, -1},
+                                   {"\xC3" "a", kAll, -1},             // lead then a non-continuation
+                                   {"\xE4\xB8" "a", kAll, -1},
+                                   {"\xF0\x9F\x98" "a", kAll, -1},
+                                   // incomplete: a valid beginning cut short by n
+                                   {"\xC3", kAll, 0},
+                                   {"\xE4\xB8", kAll, 0},
+                                   {"\xE4", kAll, 0},
+                                   {"\xF0\x9F\x98", kAll, 0},
+                                   {"\xE4\xB8\xAD", 2, 0},           // more bytes exist, but n says 2
+                                   {"\xE0\x80", kAll, -1},             // known bad already at the 2nd byte
+                                   {"\xED\xA0", kAll, -1},
+                                   {"a", 0, 0},
+                               });
+}
+
+TEST(CharLen, Gbk) {
+    check_lengths("test-gbk", {
+                                  {"a", kAll, 1},
+                                  {"\x7F", kAll, 1},
+                                  {"\x81\x40", kAll, 2},
+                                  {"\xFE\xFE", kAll, 2},
+                                  {"\xD6\xD0", kAll, 2},
+                                  {"\x81\x7E", kAll, 2},
+                                  {"\x81\x80", kAll, 2},
+                                  {"\x80", kAll, -1},      // 0x80 starts no character
+                                  {"\xFF", kAll, -1},
+                                  {"\x81\x3F", kAll, -1},  // trail out of range
+                                  {"\x81\x7F", kAll, -1},
+                                  {"\x81\xFF", kAll, -1},
+                                  {"\x81", kAll, 0},        // lead cut short
+                                  {"\xD6\xD0", 1, 0},
+                              });
+}
+
+TEST(CharLen, GbkDecodesToUnicode) {
+    EXPECT_EQ(tvk_gbk_to_unicode(0xD6, 0xD0), 0x4E2Du);  // 中
+    EXPECT_EQ(tvk_gbk_to_unicode(0xCE, 0xC4), 0x6587u);  // 文
+    EXPECT_EQ(tvk_gbk_to_unicode(0xA1, 0xA1), 0x3000u);  // ideographic space
+    EXPECT_EQ(tvk_gbk_to_unicode(0x80, 0x40), 0xFFFDu);  // not a pair
+    EXPECT_EQ(tvk_gbk_to_unicode(0x81, 0x20), 0xFFFDu);
+    uint32_t cp = 0;
+    EXPECT_EQ(tvk_charset_decode(TVK_CS_UTF8, reinterpret_cast<const unsigned char*>("\xF0\x9F\x98\x80"), 4, &cp),
+              4);
+    EXPECT_EQ(cp, 0x1F600u);
+}
+
+// --- measuring -------------------------------------------------------------------------
+
+TEST(Measure, TabsAdvanceToStopsFromTheStart) {
+    FontHolder f("test");
+    struct Case {
+        std::string text;
+        int width;
+    };
+    const Case cases[] = {
+        {"\t", 64},   {"a\t", 64},           {"abcdefg\t", 64}, {"abcdefgh\t", 128},
+        {"\t\t", 128}, {"ab\tc", 72},        {"\tab\tc", 136},  {"abcdefghi\tx", 136},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(measure(f, c.text).width, c.width);
+    }
+    FontHolder g("test-utf8");
+    EXPECT_EQ(measure(g, "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\t").width, 64);  // 48 then the stop
+    EXPECT_EQ(measure(g, "\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\xE4\xB8\xAD\t").width, 128);
+}
+
+TEST(Measure, LineReturnsAndZeroBytesHaveNoWidth) {
+    FontHolder f("test-utf8");
+    std::string s = std::string("a\n") + '\0' + "b";
+    TvkTextExtent e = measure(f, s);
+    EXPECT_EQ(e.width, 16);
+    EXPECT_EQ(e.chars, 4);
+    EXPECT_EQ(e.bytes, 4);
+    EXPECT_EQ(measure(f, "\n").width, 0);
+    EXPECT_EQ(measure(f, "\n").chars, 1);
+}
+
+TEST(Measure, EmptyAndNullText) {
+    FontHolder f("test");
+    for (TvkTextExtent e : {measure(f, ""), tvk_font_measure(f, nullptr, 5, 0, nullptr, nullptr),
+                            tvk_font_measure(f, "abc", -1, 0, nullptr, nullptr)}) {
+        EXPECT_EQ(e.bytes, 0);
+        EXPECT_EQ(e.chars, 0);
+        EXPECT_EQ(e.width, 0);
+    }
+}
+
+TEST(Measure, LimitTakesWholeCharactersThatEndWithinIt) {
+    struct Case {
+        const char* font;
+        std::string text;
+        int limit;
+        int bytes, chars, width;
+    };
+    const Case cases[] = {
+        {"test", "abcd", 20, 2, 2, 16},
+        {"test", "abcd", 16, 2, 2, 16},   // ends exactly at the limit: fits
+        {"test", "abcd", 15, 1, 1, 8},
+        {"test", "abcd", 7, 0, 0, 0},     // not even the first
+        {"test", "abcd", 0, 4, 4, 32},    // 0: no limit
+        {"test", "abcd", -9, 4, 4, 32},   // negative: no limit
+        {"test", "a\tb", 63, 1, 1, 8},    // the tab would end at 64
+        {"test", "a\tb", 64, 2, 2, 64},
+        {"test", "ab\n", 16, 3, 3, 16},   // the zero-width line return still fits
+        {"test-utf8", "a\xE4\xB8\xAD" "b", 23, 1, 1, 8},
+        {"test-utf8", "a\xE4\xB8\xAD" "b", 24, 4, 2, 24},
+        {"test-gbk", "\xD6\xD0\xCE\xC4", 31, 2, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " '" + c.text + "' limit " + std::to_string(c.limit));
+        FontHolder f(c.font);
+        TvkTextExtent e = measure(f, c.text, c.limit);
+        EXPECT_EQ(e.bytes, c.bytes);
+        EXPECT_EQ(e.chars, c.chars);
+        EXPECT_EQ(e.width, c.width);
+    }
+}
+
+TEST(Measure, PerCharacterPositionsAndOffsets) {
+    FontHolder f("test-utf8");
+    std::string s = "a\xE4\xB8\xAD\tb\xFF";
+    std::vector<int> pos(s.size(), -1), dx(s.size(), -1);
+    TvkTextExtent e = tvk_font_measure(f, s.data(), (int)s.size(), 0, pos.data(), dx.data());
+    ASSERT_EQ(e.chars, 5);
+    EXPECT_EQ(std::vector<int>(pos.begin(), pos.begin() + 5), (std::vector<int>{0, 1, 4, 5, 6}));
+    EXPECT_EQ(std::vector<int>(dx.begin(), dx.begin() + 5), (std::vector<int>{0, 8, 24, 64, 72}));
+    EXPECT_EQ(e.width, 80);
+    EXPECT_EQ(pos[5], -1);  // nothing written past the characters
+}
+
+TEST(Measure, HugeTextDoesNotOverflow) {
+    FontHolder f("test");
+    std::string tabs(34'000'000, '\t');  // 64 px each: far beyond INT_MAX
+    TvkTextExtent e = measure(f, tabs);
+    EXPECT_EQ(e.width, INT_MAX);
+    EXPECT_EQ(e.bytes, (int)tabs.size());
+}
+
+// --- drawing into a surface --------------------------------------------------------------
+
+struct Canvas {
+    TvkSurface surface;
+    TvkDC dc;
+    Canvas(int w, int h, gal_pixel fill = 0x808080) {
+        surface.width = w;
+        surface.height = h;
+        surface.pixels.assign((size_t)w * h, fill);
+        dc.surface = &surface;
+        dc.clip = RECT{0, 0, w, h};
+        dc.text_color = 0x000000;
+        dc.bk_color = 0xFFFFFF;
+    }
+    gal_pixel at(int x, int y) const { return surface.pixels[(size_t)y * surface.width + x]; }
+    // The rows of the rectangle, '#' for `ink`, '.' for `paper`, '?' for anything else.
+    std::vector<std::string> art(int x0, int y0, int w, int h, gal_pixel ink, gal_pixel paper) const {
+        std::vector<std::string> rows;
+        for (int y = y0; y < y0 + h; ++y) {
+            std::string r;
+            for (int x = x0; x < x0 + w; ++x) r += at(x, y) == ink ? '#' : at(x, y) == paper ? '.' : '?';
+            rows.push_back(r);
+        }
+        return rows;
+    }
+    int count(gal_pixel c) const {
+        int n = 0;
+        for (gal_pixel p : surface.pixels) n += p == c;
+        return n;
+    }
+};
+
+// 'A' = 0x41: bits 0 and 6; a cell of 8 has 4 pattern columns.
+const std::vector<std::string> kGlyphA = {
+    "........", ".######.", ".#....#.", ".##...#.", ".#....#.", ".#..#.#.", ".#....#.", ".#....#.",
+    ".#....#.", ".#....#.", ".#....#.", ".#....#.", ".#....#.", ".#....#.", ".######.", "........",
+};
+
+TEST(Draw, OpaqueFillsTheExtentThenDrawsGlyphs) {
+    FontHolder f("test");
+    Canvas c(40, 20);
+    c.dc.bk_mode = HBM_OPAQUE;
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 3, 2, "A A", 3), 24);
+    EXPECT_EQ(c.art(3, 2, 8, 16, 0x000000, 0xFFFFFF), kGlyphA);
+    EXPECT_EQ(c.art(11, 2, 8, 16, 0x000000, 0xFFFFFF), std::vector<std::string>(16, "........"));  // space
+    EXPECT_EQ(c.art(19, 2, 8, 16, 0x000000, 0xFFFFFF), kGlyphA);
+    // Exactly the 24 x 16 extent was painted.
+    EXPECT_EQ(c.count(0x808080), 40 * 20 - 24 * 16);
+    EXPECT_EQ(c.at(2, 2), 0x808080u);
+    EXPECT_EQ(c.at(27, 17), 0x808080u);
+    EXPECT_EQ(c.at(26, 17), 0xFFFFFFu);
+}
+
+TEST(Draw, TransparentDrawsOnlyTheGlyphs) {
+    FontHolder f("test");
+    Canvas c(40, 20);
+    c.dc.bk_mode = HBM_TRANSPARENT;
+    c.dc.text_color = 0x0000FF;
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 3, 2, "A A", 3), 24);
+    EXPECT_EQ(c.art(3, 2, 8, 16, 0x0000FF, 0x808080), kGlyphA);
+    EXPECT_EQ(c.count(0xFFFFFF), 0);
+    int ink_per_a = 0;
+    for (const std::string& r : kGlyphA) ink_per_a += (int)std::count(r.begin(), r.end(), '#');
+    EXPECT_EQ(c.count(0x0000FF), 2 * ink_per_a);
+}
+
+TEST(Draw, MultiByteCellsTabsAndInvisibleBytes) {
+    FontHolder f("test-utf8");
+    Canvas c(120, 16);
+    c.dc.bk_mode = HBM_TRANSPARENT;
+    // U+4E2D in a 16-px cell, a tab to 64, 'b' there; the line return and zero byte draw nothing.
+    std::string s = std::string("\xE4\xB8\xAD\t") + "b\n" + '\0';
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 0, 0, s.data(), (int)s.size()), 72);
+    auto wide = c.art(0, 0, 16, 16, 0, 0x808080);
+    EXPECT_EQ(wide[1], ".##############.");
+    EXPECT_EQ(wide[14], ".##############.");
+    // 0x4E2D = 0100 1110 0010 1101: bits 0,2,3,5 | 9,10,11 on row 3; bit 14 on row 5.
+    EXPECT_EQ(wide[3], ".##.##.#...####.") << "U+4E2D pattern, row 3";
+    EXPECT_EQ(wide[5], ".#..#.........#.") << "U+4E2D pattern, row 5";
+    EXPECT_EQ(c.art(16, 0, 48, 16, 0, 0x808080), std::vector<std::string>(16, std::string(48, '.')));
+    EXPECT_EQ(c.art(64, 0, 8, 16, 0, 0x808080)[1], ".######.");
+    EXPECT_EQ(c.art(72, 0, 48, 16, 0, 0x808080), std::vector<std::string>(16, std::string(48, '.')));
+}
+
+TEST(Draw, InvalidBytesDrawAMarkedCell) {
+    FontHolder f("test-utf8");
+    Canvas c(8, 16);
+    c.dc.bk_mode = HBM_TRANSPARENT;
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 0, 0, "\xFF", 1), 8);
+    auto cell = c.art(0, 0, 8, 16, 0, 0x808080);
+    EXPECT_EQ(cell[3], ".######.");  // 0xFF: the low four bits ...
+    EXPECT_EQ(cell[5], ".######.");  // ... and the high four
+    EXPECT_EQ(cell[7], ".#....#.");
+    EXPECT_EQ(cell[11], ".######.");  // the invalid-byte bar
+}
+
+TEST(Draw, ClipAndSurfaceEdgesAreRespected) {
+    FontHolder f("test");
+    Canvas c(20, 20);
+    c.dc.bk_mode = HBM_OPAQUE;
+    c.dc.clip = RECT{5, 0, 12, 20};
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 0, 0, "AAAAAAAAAA", 10), 80);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (x < 5 || x >= 12 || y >= 16) {
+                ASSERT_EQ(c.at(x, y), 0x808080u) << x << "," << y;
+            }
+    // Far off the surface: nothing happens, the width is still told.
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, -100000, 5, "AB", 2), 16);
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 5, INT_MAX - 3, "AB", 2), 16);
+    EXPECT_EQ(tvk_font_draw(f, &c.dc, 5, 0, nullptr, 2), 0);
+    EXPECT_EQ(tvk_font_draw(f, nullptr, 5, 0, "AB", 2), 16);
+}
+
+// --- FreeType ----------------------------------------------------------------------------
+
+#define REQUIRE_FONT(var, family, size)                                           \
+    FontHolder var(family, size);                                                 \
+    if (!var.f) {                                                                 \
+        GTEST_SKIP() << "fontconfig has no " << family;                           \
+    }
+
+TEST(FreeType, DejaVuSansMeasuresSensibly) {
+    REQUIRE_FONT(f, "DejaVu Sans", 16);
+    EXPECT_STREQ(f.f->charset, "UTF-8");
+    EXPECT_NE(f.f->mbc_devfont, nullptr);
+    EXPECT_EQ(f.f->size, 16);
+    FONTMETRICS m{};
+    GetFontMetrics(f, &m);
+    EXPECT_GE(m.font_height, 16);
+    EXPECT_LE(m.font_height, 24);
+    EXPECT_EQ(m.font_height, m.ascent + m.descent);
+    EXPECT_GT(m.ascent, m.descent);
+    EXPECT_GT(m.ave_width, 4);
+    EXPECT_GE(m.max_width, m.ave_width);
+    EXPECT_LT(measure(f, "iiii").width, measure(f, "WWWW").width);
+    EXPECT_EQ(measure(f, "\t").width, 8 * m.ave_width);
+    EXPECT_EQ(measure(f, "a\n").width, measure(f, "a").width);
+    int e_acute = measure(f, "\xC3\xA9").width;  // U+00E9 from the small table
+    EXPECT_GT(e_acute, 0);
+    EXPECT_EQ(e_acute, measure(f, "e").width);
+    EXPECT_GT(measure(f, "\xE2\x82\xAC").width, 0);  // U+20AC through the cache
+    EXPECT_EQ(measure(f, "\xE2\x82\xAC").width, measure(f, "\xE2\x82\xAC").width);
+    EXPECT_GT(measure(f, "\xFF").width, 0);  // an invalid byte has a width
+    EXPECT_EQ(GetFirstMCharLen(f, "\xE4\xB8\xAD", 3), 3);
+    EXPECT_TRUE(tvk_font_registry_check());
+}
+
+TEST(FreeType, MonoHasOneAdvanceForAscii) {
+    REQUIRE_FONT(f, "DejaVu Sans Mono", 14);
+    int w = measure(f, "i").width;
+    EXPECT_GT(w, 0);
+    for (char ch = ' '; ch < 0x7F; ++ch) ASSERT_EQ(measure(f, std::string(1, ch)).width, w) << ch;
+    FONTMETRICS m{};
+    GetFontMetrics(f, &m);
+    EXPECT_EQ(m.ave_width, w);
+}
+
+TEST(FreeType, CjkFontMeasuresIdeographsWide) {
+    REQUIRE_FONT(f, "WenQuanYi Micro Hei", 16);
+    int han = measure(f, "\xE4\xB8\xAD").width;
+    EXPECT_GE(han, 14);
+    EXPECT_LE(han, 18);
+    EXPECT_LT(measure(f, "i").width, han);
+    std::string line;
+    for (int i = 0; i < 50; ++i) line += "\xE4\xB8\xAD\xE6\x96\x87";
+    EXPECT_EQ(measure(f, line).width, 50 * measure(f, "\xE4\xB8\xAD\xE6\x96\x87").width);
+    EXPECT_TRUE(tvk_font_registry_check());
+}
+
+TEST(FreeType, SameFamilyAndSizeShareOneFace) {
+    REQUIRE_FONT(a, "DejaVu Sans", 16);
+    FontHolder b("dejavu sans", 16), c("DejaVu Sans", 20);
+    ASSERT_TRUE(b.f && c.f);
+    EXPECT_EQ(a.f->impl, b.f->impl);
+    EXPECT_NE(a.f->impl, c.f->impl);
+    EXPECT_EQ(a.f->impl->refs, 2);
+    EXPECT_TRUE(tvk_font_registry_check());
+    FONTMETRICS ma{}, mc{};
+    GetFontMetrics(a, &ma);
+    GetFontMetrics(c, &mc);
+    EXPECT_GT(mc.font_height, ma.font_height);
+}
+
+TEST(FreeType, DrawsAntiAliasedInk) {
+    REQUIRE_FONT(f, "DejaVu Sans", 16);
+    Canvas c(120, 24, 0xFFFFFF);
+    c.dc.bk_mode = HBM_TRANSPARENT;
+    int w = tvk_font_draw(f, &c.dc, 2, 2, "Hello, gyp", 10);
+    EXPECT_EQ(w, measure(f, "Hello, gyp").width);
+    int black = c.count(0x000000), white = c.count(0xFFFFFF);
+    int grey = 120 * 24 - black - white;
+    EXPECT_GT(black, 20);
+    EXPECT_GT(grey, 20);  // anti-aliased edges
+    // Ink stays within the line box and the drawn width (a pixel of slack for bearings).
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (c.at(x, y) != 0xFFFFFF) {
+                ASSERT_GE(y, 2);
+                ASSERT_LT(x, 2 + w + 1);
+            }
+    EXPECT_TRUE(tvk_font_registry_check());
+}
+
+TEST(FreeType, AllocationFailuresLeaveNoLeakNoBrokenFont) {
+    FontHolder probe("DejaVu Sans Mono", 13);
+    if (!probe.f) GTEST_SKIP() << "fontconfig has no DejaVu Sans Mono";
+    DestroyLogFont(probe.f);
+    probe.f = nullptr;
+    int before = tvk_font_live_count();
+    bool made = false;
+    for (long n = 1; n < 5000 && !made; ++n) {
+        tvkTestFailAllocation(n);
+        PLOGFONT f = CreateLogFontByName("DejaVu Sans Mono", 13);
+        tvkTestFailAllocation(0);
+        ASSERT_TRUE(tvk_font_registry_check()) << "failing allocation " << n;
+        if (!f) continue;
+        made = true;
+        EXPECT_EQ(measure(f, "abc").width, 3 * measure(f, "a").width);
+        DestroyLogFont(f);
+    }
+    EXPECT_TRUE(made);
+    EXPECT_EQ(tvk_font_live_count(), before);
+    // Caches under failure: measuring and drawing still work, uncached.
+    FontHolder g("DejaVu Sans Mono", 13);
+    ASSERT_NE(g.f, nullptr);
+    Canvas c(200, 20, 0xFFFFFF);
+    for (long n = 1; n < 40; ++n) {
+        tvkTestFailAllocation(n);
+        measure(g, "\xE2\x82\xAC\xE2\x86\x92\xCE\xA9");
+        tvk_font_draw(g, &c.dc, 0, 0, "x\xE2\x82\xAC\xE2\x86\x92", 7);
+        tvkTestFailAllocation(0);
+        ASSERT_TRUE(tvk_font_registry_check()) << n;
+    }
+}
+
+}  // namespace
