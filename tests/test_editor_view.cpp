@@ -247,12 +247,13 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
     EXPECT_EQ(e->offY, 0);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "bar-pages"));
 
-    // A page key: the view and the cursor move by the same amount, so the
-    // cursor keeps its place on the screen (its line holds the new y).
+    // A page key: the view and the cursor move by the same amount; the
+    // cursor lands on the line holding its new y, and the view then shows
+    // that line whole.
     struct Step {
         int offY, cursor_y;
     };
-    for (Step s : {Step{102, 90}, Step{204, 180}, Step{maxY, 270}}) {
+    for (Step s : {Step{90, 90}, Step{180, 180}, Step{maxY, 270}}) {
         e->flags |= VOR_TEF_CURSORPAGEMOVE;
         vscroll(h, 6);
         EXPECT_EQ(e->offY, s.offY);
@@ -261,8 +262,8 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
         EXPECT_EQ(l->sel_begin, l->cursor);
         EXPECT_FALSE(e->flags & VOR_TEF_CURSORPAGEMOVE);
     }
-    // The last one could scroll only part of a page; the cursor moved by a
-    // whole one.
+    // The last one could scroll only part of a page (from 180 to 240); the
+    // cursor moved by a whole one.
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "page-key-partial"));
 
     // At the very bottom, even the bar's page down moves the cursor.
@@ -278,9 +279,10 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
     EXPECT_EQ(l->cursor_x, 7 * 8);  // after "line 19"
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "page-at-bottom"));
 
-    // Page up at the top moves the cursor to the first line.
+    // Page up at the top moves the cursor, at most to the first line.
     vscroll(h, 10, 0);
     EXPECT_EQ(e->offY, 0);
+    h.set_cursor(3 * 7 + 2);  // line 3
     e->flags |= VOR_TEF_CURSORPAGEMOVE;
     vscroll(h, 5);
     EXPECT_EQ(e->offY, 0);
@@ -452,9 +454,11 @@ TEST_F(EditorView, MarginsAreRepaintedWhenTheViewMoves) {
     TeEditorHost h(TES_BASELINE);
     fill_lines(h, 20, 40);
     h.set_margins(RECT{6, 5, 7, 4});
+    h.set_cursor(0);
     h.paint();
     tvkTestLogClear();
     vscroll(h, 2);
+    EXPECT_EQ(h.editor()->offY, 18);
     RECT client{};
     GetClientRect(h.edit, &client);
     bool left = false, right = false;
@@ -531,7 +535,7 @@ TEST_F(EditorView, AWindowProcedureInFrontCanAskForRepaintingInsteadOfMoving) {
 
 TEST_F(EditorView, WrappedTextIsLaidOutAgainWhenTheWidthChanges) {
     TeEditorHost h(TES_AUTOWRAP);
-    h.set_text(std::string(50, 'w'));  // 400 px
+    h.set_text(std::string(48, 'w'));  // 384 px: 24 characters a line at 200 px, 12 at 100
     h.paint();
     EXPECT_EQ(h.extent().cy, 2 * kLine);
     EXPECT_EQ(mRedactor_getMetrics(h.editor(), TEXTMETRICS_MAXWIDTH), 200);
@@ -542,7 +546,7 @@ TEST_F(EditorView, WrappedTextIsLaidOutAgainWhenTheWidthChanges) {
 
     // Without wrapping the lines stay as they are.
     TeEditorHost plain(0);
-    plain.set_text(std::string(50, 'w'));
+    plain.set_text(std::string(48, 'w'));
     plain.resize(100, 120);
     EXPECT_EQ(plain.extent().cy, kLine);
     EXPECT_EQ(mRedactor_getMetrics(plain.editor(), TEXTMETRICS_MAXWIDTH), 0x3FFFFFFF);
@@ -567,6 +571,33 @@ TEST_F(EditorView, WrappingWithAutomaticBarsSettlesWithoutLooping) {
     EXPECT_FALSE(bar(h, HSB_VERT).shown);
     EXPECT_EQ(e->visWidth, 200);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "wrap-auto-fits"));
+}
+
+// --- the harness itself ---------------------------------------------------------------
+
+TEST_F(EditorView, TheHarnessReportsPixelsThatOnlyAFullRepaintChanges) {
+    TeEditorHost h(0);
+    fill_lines(h, 5);
+    ASSERT_TRUE(te_pixel_identity(h.top, h.edit, "harness-clean"));
+    // Pixels drawn behind the control's back, with nothing invalidated: a
+    // full repaint changes them, so the check must fail and name the box.
+    HDC hdc = GetClientDC(h.edit);
+    SetPixel(hdc, 150, 100, 0xFF0000);
+    SetPixel(hdc, 152, 103, 0x00FF00);
+    ReleaseDC(hdc);
+    ::testing::AssertionResult r = te_pixel_identity(h.top, h.edit, "harness-dirty");
+    EXPECT_FALSE(r);
+    // Client (150, 100) is surface (154, 104): the control sits at (4, 4).
+    EXPECT_NE(std::string(r.message()).find("(154, 104)-(157, 108)"), std::string::npos) << r.message();
+    EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "harness-repaired"));
+
+    // The text is really drawn: the first line's glyphs are not background.
+    TeSnapshot shot = te_snapshot(h.top);
+    int ink = 0;
+    gal_pixel bk = GetWindowBkColor(h.edit);
+    for (int y = 4; y < 4 + 16; ++y)
+        for (int x = 4; x < 4 + 48; ++x) ink += shot.pixels[(size_t)y * shot.width + x] != bk;
+    EXPECT_GT(ink, 20);
 }
 
 // --- a long session, checked pixel by pixel after every step ---------------------------
@@ -701,8 +732,9 @@ private:
         ASSERT_GE(l->sel_begin_x, e->offX);
         ASSERT_LE(l->sel_begin_x, e->offX + e->visWidth);
         ASSERT_GE(l->sel_begin_y, e->offY);
-        if (l->sel_begin_height < e->visHeight && ext.cy >= e->visHeight)
+        if (l->sel_begin_height < e->visHeight && ext.cy >= e->visHeight) {
             ASSERT_LE(l->sel_begin_y + l->sel_begin_height, e->offY + e->visHeight);
+        }
         check_caret();
     }
 
@@ -731,6 +763,8 @@ struct SessionCase {
     unsigned seed;
 };
 
+void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name << " (seed " << c.seed << ")"; }
+
 class EditorViewSession : public EditorView, public ::testing::WithParamInterface<SessionCase> {};
 
 TEST_P(EditorViewSession, IncrementalRepaintsEqualFullRepaints) {
@@ -745,7 +779,8 @@ INSTANTIATE_TEST_SUITE_P(Styles, EditorViewSession,
                                            SessionCase{"wrap_auto", TES_AUTOWRAP | TES_AUTOSCROLL, 2},
                                            SessionCase{"auto", TES_AUTOSCROLL, 3},
                                            SessionCase{"wrap_never", TES_AUTOWRAP, 4},
-                                           SessionCase{"plain_never", 0, 5}),
+                                           SessionCase{"plain_never", 0, 5},
+                                           SessionCase{"baseline_auto", TES_BASELINE | TES_AUTOSCROLL, 6}),
                          [](const ::testing::TestParamInfo<SessionCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
