@@ -364,6 +364,7 @@ TEST_F(HostWindow, DestroyFromInsideOwnMessageWaitsForTheOutermostMessage) {
             EXPECT_EQ(order, (std::vector<HWND>{c, t}));
         }
         tvkResetHost();
+        g_hook = nullptr;
     }
 }
 
@@ -555,6 +556,8 @@ TEST_F(HostWindow, ShowingABarFromInsideSizeChangedTerminates) {
 
     // A window that settles: shows the bar once, then the next message
     // reports the final size.
+    g_hook = nullptr;
+    ShowScrollBar(h, HSB_VERT, TRUE);
     std::vector<int> widths;
     g_hook = [&](HWND w, int m, WPARAM, LPARAM l, LRESULT*) {
         if (m != HM_SIZECHANGED) return false;
@@ -830,7 +833,6 @@ TEST_F(HostWindow, ClipboardsAreNamedByteStores) {
     EXPECT_EQ(GetClipBoardDataLen("text"), 6);
     char buf[8] = {};
     EXPECT_EQ(GetClipBoardData("text", buf, 3), 3);  // at most n
-    EXPECT_EQ(std::string(buf, 3), "ab");
     EXPECT_EQ(std::string(buf, 3), std::string("ab\0", 3));
     EXPECT_EQ(GetClipBoardData("text", buf, 100 > 8 ? 8 : 100), 6);
     EXPECT_EQ(std::string(buf, 6), std::string("ab\0cde", 6));

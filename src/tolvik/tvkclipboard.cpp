@@ -30,10 +30,11 @@ void log_clip(TvkEv kind, const char* name, int a, size_t n, const void* data) {
 
 BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op) {
     if (!name || (!data && n) || (op != CBOP_NORMAL && op != CBOP_APPEND)) return FALSE;
+    auto it = g_clipboards.find(name);
+    size_t keep = op == CBOP_APPEND && it != g_clipboards.end() ? it->second.n : 0;
+    if (n > (size_t)INT_MAX - keep) return FALSE;
     log_clip(TvkEv::ClipboardSet, name, op, n, data);
     Store& s = g_clipboards[name];
-    size_t keep = op == CBOP_APPEND ? s.n : 0;
-    if (n > (size_t)INT_MAX - keep) return FALSE;
     if (keep + n == 0) {
         tvkFree(s.data);
         s = Store{};
