@@ -376,6 +376,10 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
         else if (kind == 4 && count > at)
             del = (int)(rng() % (uint32_t)(count - at + 1));
         if (count > max_len) del = std::min(count - at, (int)(rng() % 200) + 20);
+        if (rng() % 400 == 0) {
+            at = 0;  // now and then everything goes
+            del = count;
+        }
         std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40)) : random_text(rng, cfg.font, (int)(rng() % 4));
         if (rng() % 50 == 0) {
             // The editor lays out again after a font or width change.
@@ -391,7 +395,8 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
                           << to_string(p.lines());
             return;
         }
-        std::vector<LineKey> fresh = p.fresh_lines(), lines = p.text_lines();
+        CursorPos want_pos;
+        std::vector<LineKey> fresh = p.fresh_lines(at + got, &want_pos), lines = p.text_lines();
         if (lines != fresh) {
             ADD_FAILURE() << "step " << step << " replace(" << at << ", " << del << ", " << ins.size()
                           << " bytes) width " << p.ctx->max_width << "\n layout " << to_string(lines)
@@ -401,6 +406,15 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
         if (p.layout->cursor != at + got || p.layout->sel_begin != p.layout->cursor) {
             ADD_FAILURE() << "step " << step << ": cursor " << p.layout->cursor << " sel " << p.layout->sel_begin
                           << ", want " << at + got;
+            return;
+        }
+        if (p.count() == 0) {
+            // On an empty text the position does not report a line height.
+            want_pos.height = p.layout->cursor_height;
+        }
+        if (p.cursor() != want_pos || p.sel_begin() != want_pos) {
+            ADD_FAILURE() << "step " << step << ": cursor " << to_string(p.cursor()) << " selection "
+                          << to_string(p.sel_begin()) << ", a fresh layout places it at " << to_string(want_pos);
             return;
         }
     }
