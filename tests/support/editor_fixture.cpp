@@ -100,6 +100,10 @@ void TeEdit::type_gbk(const std::string& s) const {
 }
 
 LRESULT TeEdit::key(int code, DWORD flags) const { return send(HM_KEYDOWN, (WPARAM)code, (LPARAM)flags); }
+int TeEdit::key_result(int code, DWORD flags) const {
+    mRedactor* e = ed();
+    return klass(e)->base.onKeyDown(&e->base, code, flags);
+}
 LRESULT TeEdit::ch(int code, DWORD flags) const { return send(HM_CHAR, (WPARAM)(uint32_t)code, (LPARAM)flags); }
 
 static LPARAM point(int x, int y) { return (LPARAM)(((uint32_t)(uint16_t)y << 16) | (uint16_t)x); }

@@ -52,7 +52,10 @@ public:
     // One HM_CHAR per character of a double-byte set (GBK): a byte >= 0x81
     // with the byte after it.
     void type_gbk(const std::string& s) const;
+    // HM_KEYDOWN. Its result is the widget base's, so key_result() calls
+    // the key handler through the class table to read what it answers.
     LRESULT key(int code, DWORD flags = 0) const;
+    int key_result(int code, DWORD flags = 0) const;
     LRESULT ch(int code, DWORD flags = 0) const;
 
     void mouse_down(int x, int y) const;  // client coordinates
