@@ -34,7 +34,8 @@ int utf8_len(unsigned char b) {
 
 TeEdit::TeEdit(const char* font, DWORD style, int w, int h, const char* caption) {
     register_once();
-    top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 0, 0, w + 8, h + 8, 0, 0);
+    // Away from the screen origin, so that screen and client points differ.
+    top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 50, 30, w + 8, h + 8, 0, 0);
     edit = CreateWindowEx("textedit", caption, style | HWS_CHILD | HWS_VISIBLE, 0, 100, 4, 4, w, h, top, 0);
     if (font && std::string(font) != "test") SetWindowFont(edit, CreateLogFontByName(font, 16));
     g_notes.clear();
