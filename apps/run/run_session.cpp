@@ -19,8 +19,13 @@ Session::Session(std::ostream& o, std::ostream& e, const TeRunOptions& opt) : ou
 
 Session::~Session() {
     if (GetCapture()) ReleaseCapture();
-    if (top) DestroyWindow(top);
+    if (top) {
+        SetWindowAdditionalData(top, 0);  // nothing is printed after the script
+        DestroyWindow(top);
+    }
     for (PLOGFONT f : fonts) DestroyLogFont(f);
+    // The host keeps clipboard bytes until they are replaced; leave none.
+    SetClipBoardData("text", nullptr, 0, CBOP_NORMAL);
 }
 
 HWND Session::need_current() const {
