@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "tolvik/tvkbackend.h"
 #include "tolvik/tvkfont_internal.h"
 
 namespace {
@@ -572,6 +575,206 @@ TEST(FreeType, AllocationFailuresLeaveNoLeakNoBrokenFont) {
         tvkTestFailAllocation(0);
         ASSERT_TRUE(tvk_font_registry_check()) << n;
     }
+}
+
+// --- through device contexts -------------------------------------------------------------
+
+const char* kFontWin = "tvkfont-test-win";
+
+class FontDC : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WNDCLASS wc{};
+        wc.spClassName = kFontWin;
+        wc.iBkColor = 0x808080;
+        wc.WinProc = __tvk_def_proc[2];
+        AddNewControlClass(&wc);
+    }
+    void SetUp() override { tvkResetHost(); }
+    void TearDown() override { tvkResetHost(); }
+    static HWND top(int w, int h) { return CreateWindowEx(kFontWin, "", HWS_VISIBLE, 0, 1, 0, 0, w, h, 0, 0); }
+    // Paints the client area grey, as the tests expect to find it.
+    static void clear(HWND hwnd, gal_pixel c = 0x808080) {
+        HDC hdc = GetClientDC(hwnd);
+        SetDCAttr(hdc, HDCA_BRUSHCOLOR, c);
+        RECT rc;
+        GetClientRect(hwnd, &rc);
+        FillBox(hdc, 0, 0, rc.right, rc.bottom);
+        ReleaseDC(hdc);
+    }
+    static std::vector<std::string> art(HWND hwnd, int x0, int y0, int w, int h, gal_pixel ink, gal_pixel paper) {
+        std::vector<std::string> rows;
+        for (int y = y0; y < y0 + h; ++y) {
+            std::string r;
+            for (int x = x0; x < x0 + w; ++x) {
+                gal_pixel p = tvkGetClientPixel(hwnd, x, y);
+                r += p == ink ? '#' : p == paper ? '.' : '?';
+            }
+            rows.push_back(r);
+        }
+        return rows;
+    }
+};
+
+TEST_F(FontDC, CurrentFontIsTheWindowFontAndSelectable) {
+    HWND h = top(100, 40);
+    ASSERT_NE(h, 0u);
+    HDC hdc = GetClientDC(h);
+    EXPECT_EQ(GetCurFont(hdc), GetSystemFont());
+    FontHolder gbk("test-gbk");
+    EXPECT_EQ(SelectFont(hdc, gbk), GetSystemFont());
+    EXPECT_EQ(GetCurFont(hdc), gbk.f);
+    EXPECT_EQ(SelectFont(hdc, nullptr), nullptr);  // refused, nothing changes
+    EXPECT_EQ(GetCurFont(hdc), gbk.f);
+    ReleaseDC(hdc);
+    EXPECT_EQ(GetCurFont(hdc), nullptr);  // released
+    EXPECT_EQ(SelectFont(hdc, gbk), nullptr);
+    EXPECT_EQ(GetCurFont(HDC_INVALID), nullptr);
+    SetWindowFont(h, gbk);
+    hdc = GetClientDC(h);
+    EXPECT_EQ(GetCurFont(hdc), gbk.f);
+    EXPECT_EQ(GetFirstMCharLen(GetCurFont(hdc), "\xD6\xD0", 2), 2);
+    ReleaseDC(hdc);
+    SetWindowFont(h, nullptr);
+}
+
+TEST_F(FontDC, ExtentThroughTheContext) {
+    HWND h = top(100, 40);
+    HDC hdc = GetClientDC(h);
+    FontHolder utf8("test-utf8");
+    SelectFont(hdc, utf8);
+    int fit = -1;
+    SIZE sz{-1, -1};
+    std::string s = "a\xE4\xB8\xAD\tb";
+    EXPECT_EQ(GetTabbedTextExtentPoint(hdc, s.data(), (int)s.size(), 0, &fit, nullptr, nullptr, &sz), 6);
+    EXPECT_EQ(fit, 4);
+    EXPECT_EQ(sz.cx, 72);
+    EXPECT_EQ(sz.cy, 16);
+    EXPECT_EQ(GetTabbedTextExtentPoint(hdc, s.data(), (int)s.size(), 30, &fit, nullptr, nullptr, &sz), 4);
+    EXPECT_EQ(fit, 2);
+    EXPECT_EQ(sz.cx, 24);
+    // Empty and null text: nothing fits, the height is still the font's.
+    for (const char* t : {"", static_cast<const char*>(nullptr)}) {
+        fit = -1;
+        sz = SIZE{-1, -1};
+        EXPECT_EQ(GetTabbedTextExtentPoint(hdc, t, 0, 0, &fit, nullptr, nullptr, &sz), 0);
+        EXPECT_EQ(fit, 0);
+        EXPECT_EQ(sz.cx, 0);
+        EXPECT_EQ(sz.cy, 16);
+    }
+    EXPECT_EQ(GetTabbedTextExtentPoint(hdc, "ab", 2, 0, nullptr, nullptr, nullptr, nullptr), 2);
+    int pos[3] = {-1, -1, -1}, dx[3] = {-1, -1, -1};
+    EXPECT_EQ(GetTabbedTextExtentPoint(hdc, "a\xC3\xA9", 3, 0, &fit, pos, dx, &sz), 3);
+    EXPECT_EQ(pos[1], 1);
+    EXPECT_EQ(dx[1], 8);
+    ReleaseDC(hdc);
+    // A dead context answers 0 and clears the outputs.
+    fit = 5;
+    sz = SIZE{5, 5};
+    EXPECT_EQ(GetTabbedTextExtentPoint(hdc, "ab", 2, 0, &fit, nullptr, nullptr, &sz), 0);
+    EXPECT_EQ(fit, 0);
+    EXPECT_EQ(sz.cx, 0);
+    EXPECT_EQ(sz.cy, 0);
+    EXPECT_EQ(TabbedTextOutLen(hdc, 0, 0, "ab", 2), 0);
+}
+
+TEST_F(FontDC, OpaqueAndTransparentOutputInTheWindow) {
+    HWND h = top(60, 40);
+    clear(h);
+    HDC hdc = GetClientDC(h);
+    SetDCAttr(hdc, HDCA_TEXTCOLOR, 0x000000);
+    SetDCAttr(hdc, HDCA_BKCOLOR, 0xFFFFFF);
+    SetDCAttr(hdc, HDCA_BKMODE, HBM_OPAQUE);
+    EXPECT_EQ(TabbedTextOutLen(hdc, 2, 1, "A ", 2), 16);
+    SetDCAttr(hdc, HDCA_BKMODE, HBM_TRANSPARENT);
+    SetDCAttr(hdc, HDCA_TEXTCOLOR, 0x00FF00);
+    EXPECT_EQ(TabbedTextOutLen(hdc, 30, 20, "A", 1), 8);
+    ReleaseDC(hdc);
+    EXPECT_EQ(art(h, 2, 1, 8, 16, 0x000000, 0xFFFFFF), kGlyphA);
+    EXPECT_EQ(art(h, 10, 1, 8, 16, 0x000000, 0xFFFFFF), std::vector<std::string>(16, "........"));
+    EXPECT_EQ(tvkGetClientPixel(h, 1, 1), 0x808080u);
+    EXPECT_EQ(tvkGetClientPixel(h, 18, 1), 0x808080u);
+    EXPECT_EQ(tvkGetClientPixel(h, 2, 17), 0x808080u);
+    EXPECT_EQ(art(h, 30, 20, 8, 16, 0x00FF00, 0x808080), kGlyphA);
+}
+
+TEST_F(FontDC, ChildDrawsAtItsOffsetClippedToItsClientArea) {
+    HWND h = top(80, 40);
+    HWND c = CreateWindowEx(kFontWin, "", HWS_VISIBLE | HWS_CHILD, 0, 2, 10, 5, 12, 20, h, 0);
+    ASSERT_NE(c, 0u);
+    clear(h);
+    HDC hdc = GetClientDC(c);
+    SetDCAttr(hdc, HDCA_BKCOLOR, 0xFFFFFF);
+    SetDCAttr(hdc, HDCA_BKMODE, HBM_OPAQUE);
+    EXPECT_EQ(TabbedTextOutLen(hdc, 0, 0, "AAAA", 4), 32);  // wider than the child
+    ReleaseDC(hdc);
+    RECT rc;
+    GetClientRect(c, &rc);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) {
+            bool inside = x >= 10 && x < 10 + rc.right && y >= 5 && y < 5 + 16;
+            gal_pixel p = tvkGetClientPixel(h, x, y);
+            if (!inside) {
+                ASSERT_EQ(p, 0x808080u) << x << "," << y;
+            } else {
+                ASSERT_TRUE(p == 0xFFFFFFu || p == 0u) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(art(h, 10, 5, 8, 16, 0, 0xFFFFFF), kGlyphA);
+}
+
+// A picture of every font for a person to look at: written next to the build
+// (TE_BINARY_DIR) as font-sample.png.
+TEST_F(FontDC, SamplePicture) {
+    HWND h = top(560, 230);
+    clear(h, 0xFAFAF5);
+    HDC hdc = GetClientDC(h);
+    struct Line {
+        const char* font;
+        int size;
+        const char* text;
+        int mode;
+        gal_pixel color;
+    };
+    const Line lines[] = {
+        {"test", 16, "test: Hello, world!\tISO-8859-1 \xE9", HBM_OPAQUE, 0x000000},
+        {"test-utf8", 16, "test-utf8: \xE4\xB8\xAD\xE6\x96\x87 caf\xC3\xA9 \xFF", HBM_TRANSPARENT, 0x0000C0},
+        {"test-gbk", 16, "test-gbk: \xD6\xD0\xCE\xC4 \x80", HBM_OPAQUE, 0x006000},
+        {"DejaVu Sans", 16, "DejaVu Sans: The quick brown fox jumps, caf\xC3\xA9 \xE2\x82\xAC", HBM_TRANSPARENT,
+         0x101010},
+        {"DejaVu Sans Mono", 14, "Mono:\tint main() { return 0; }", HBM_OPAQUE, 0x101010},
+        {"WenQuanYi Micro Hei", 16,
+         "WenQuanYi: \xE4\xB8\xAD\xE6\x96\x87\xE6\xB5\x8B\xE8\xAF\x95 \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C"
+         "\xE4\xB8\x96\xE7\x95\x8C Latin",
+         HBM_TRANSPARENT, 0x800000},
+        {"DejaVu Sans", 26, "DejaVu 26: Wg\xC3\x85 \xE2\x86\x92", HBM_TRANSPARENT, 0x202080},
+    };
+    SetDCAttr(hdc, HDCA_BKCOLOR, 0xFFFFC0);
+    int y = 4, drawn = 0;
+    for (const Line& l : lines) {
+        FontHolder f(l.font, l.size);
+        if (!f.f) continue;
+        PLOGFONT old = SelectFont(hdc, f);
+        SetDCAttr(hdc, HDCA_BKMODE, (DWORD)l.mode);
+        SetDCAttr(hdc, HDCA_TEXTCOLOR, l.color);
+        SIZE sz{};
+        GetTabbedTextExtentPoint(hdc, l.text, (int)strlen(l.text), 0, nullptr, nullptr, nullptr, &sz);
+        EXPECT_EQ(TabbedTextOutLen(hdc, 6, y, l.text, (int)strlen(l.text)), sz.cx) << l.font;
+        y += sz.cy + 8;
+        ++drawn;
+        SelectFont(hdc, old);
+    }
+    ReleaseDC(hdc);
+    EXPECT_GE(drawn, 3);
+    const char* dir = getenv("TE_BINARY_DIR");
+    std::string path = std::string(dir ? dir : ".") + "/font-sample.png";
+    ASSERT_TRUE(tvkSaveWindowPNG(h, path.c_str(), FALSE)) << path;
+    FILE* fp = fopen(path.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    unsigned char sig[8] = {};
+    EXPECT_EQ(fread(sig, 1, 8, fp), 8u);
+    fclose(fp);
+    EXPECT_EQ(memcmp(sig, "\x89PNG\r\n\x1A\n", 8), 0);
 }
 
 }  // namespace

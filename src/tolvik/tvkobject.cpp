@@ -1,5 +1,6 @@
 #include "tvkobject.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ static bool allocation_fails() {
 void* tvkMalloc(size_t n) { return allocation_fails() ? nullptr : malloc(n ? n : 1); }
 
 void* tvkCalloc(size_t count, size_t n) {
+    if (n && count > SIZE_MAX / n) return nullptr;  // the product does not fit
     return allocation_fails() ? nullptr : calloc(count ? count : 1, n ? n : 1);
 }
 
@@ -35,8 +37,8 @@ static void mObject_destroy(mObject*) {}
 static DWORD mObject_hash(mObject* self) { return (DWORD)(reinterpret_cast<uintptr_t>(self) >> 3); }
 static const char* mObject_toString(mObject* self, char* buffer, int size) {
     if (!buffer || size <= 0) return "";
-    snprintf(buffer, (size_t)size, "%s@%p", self && self->_class ? self->_class->typeName : "mObject",
-             (void*)self);
+    const char* name = self && self->_class && self->_class->typeName ? self->_class->typeName : "mObject";
+    snprintf(buffer, (size_t)size, "%s@%p", name, (void*)self);
     return buffer;
 }
 
@@ -64,7 +66,8 @@ static void init_interfaces(void* obj, const mObjectClass* cls) {
         const char* table = reinterpret_cast<const char*>(cls) + off;
         IInterfaceVTable header;
         memcpy(&header, table, sizeof header);
-        if (header._obj_offset + sizeof(void*) > cls->objSize) break;
+        // The field must lie inside the record and after the class pointer.
+        if (header._obj_offset < sizeof(mObject) || header._obj_offset + sizeof(void*) > cls->objSize) break;
         const void* tp = table;
         memcpy(static_cast<char*>(obj) + header._obj_offset, &tp, sizeof tp);
         off = header._next_offset;

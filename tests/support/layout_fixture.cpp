@@ -241,13 +241,35 @@ bool LayoutPair::check(std::string* why) const {
     return ok;
 }
 
-std::vector<LineKey> LayoutPair::fresh_lines() const {
+std::string to_string(const CursorPos& c) {
+    char b[96];
+    snprintf(b, sizeof b, "{text %d, x %d, y %d, height %d}", c.text, c.x, c.y, c.height);
+    return b;
+}
+
+CursorPos LayoutPair::cursor() const {
+    return layout ? CursorPos{layout->text_cursor, layout->cursor_x, layout->cursor_y, layout->cursor_height}
+                  : CursorPos{};
+}
+
+CursorPos LayoutPair::sel_begin() const {
+    return layout ? CursorPos{layout->text_sel_begin, layout->sel_begin_x, layout->sel_begin_y,
+                              layout->sel_begin_height}
+                  : CursorPos{};
+}
+
+std::vector<LineKey> LayoutPair::fresh_lines(int byte_index, CursorPos* pos) const {
     std::vector<LineKey> out;
     mTextLayout* fresh = te_cast<mTextLayout>(
         tvkNewObjectArgs(&gmTextLayoutClass, 2, te_buffer_intf(buffer), test_layout_context_intf(ctx)));
     if (!fresh) return out;
     TE_ICALL(te_layout_intf(fresh), reset);
     out = layout_text_lines(fresh);
+    if (pos) {
+        // The layout's own cursor fields start at zero, as a new layout's do.
+        *pos = CursorPos{0, 0, 0, 0};
+        pos->text = TE_ICALL(te_layout_intf(fresh), getCharPos, byte_index, &pos->x, &pos->y, &pos->height, FALSE);
+    }
     tvkDeleteObject(fresh);
     return out;
 }

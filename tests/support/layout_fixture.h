@@ -70,6 +70,13 @@ std::vector<LineKey> layout_text_lines(mTextLayout* layout);
 // The rectangles of a clip region, in order.
 std::vector<RECT> region_rects(const CLIPRGN* rgn);
 
+// A text position as the layout keeps it: character index, x, line top, line height.
+struct CursorPos {
+    int text, x, y, height;
+    bool operator==(const CursorPos&) const = default;
+};
+std::string to_string(const CursorPos& c);
+
 class LayoutPair {
    public:
     explicit LayoutPair(const char* font_name = "test", int max_width = TE_NO_WRAP);
@@ -91,7 +98,11 @@ class LayoutPair {
     bool check(std::string* why = nullptr) const;
     // The lines of a second layout of the same buffer, laid out from scratch by
     // reset with the same context.
-    std::vector<LineKey> fresh_lines() const;
+    // With `pos`, also the position of byte index `byte_index` in that layout.
+    std::vector<LineKey> fresh_lines(int byte_index = 0, CursorPos* pos = nullptr) const;
+    // The layout's cursor and selection begin, as kept in its fields.
+    CursorPos cursor() const;
+    CursorPos sel_begin() const;
     std::vector<LineKey> lines() const { return layout_lines(layout); }
     std::vector<LineKey> text_lines() const { return layout_text_lines(layout); }
     // The dirty area's rectangles, and emptying it as the editor does.

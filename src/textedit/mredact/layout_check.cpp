@@ -123,3 +123,9 @@ bool textlayout_check(mTextLayout* self, char* why, size_t n) {
     if (it) TE_ICALL(it, releaseIterator);
     return ok;
 }
+
+bool textlayout_check_keys(mTextLayout* self, char* why, size_t n) {
+    if (why && n) why[0] = 0;
+    if (!self) return fail(why, n, "no layout");
+    return marbor_validate(&self->base, check_node_key, nullptr, why, n);
+}

@@ -108,3 +108,6 @@ int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int 
 // line height and every other null-key leaf is 0 by 0. Answers true when all
 // holds; otherwise false with the first fault described in `why`.
 bool textlayout_check(mTextLayout* self, char* why, size_t n);
+// The tree part of textlayout_check alone (shape, counts and inner keys), for
+// layouts without a buffer.
+bool textlayout_check_keys(mTextLayout* self, char* why, size_t n);

@@ -261,8 +261,8 @@ void remove_lines(Relayout& r) {
     }
 }
 
-// Step 5, nothing left over: an empty last line whose line return is gone
-// goes too.
+// After the lines of the region: an empty last line whose line return is
+// gone goes too (it may lie past the removed lines, outside the region).
 void drop_stale_last_line(Relayout& r) {
     mTextLayout* self = r.self;
     if (line_return_before(r.txtit, textlayout_get_str_count(self))) return;
@@ -337,11 +337,10 @@ void relayout_region(Relayout& r, int begin) {
     if (relay_lines(r)) {
         if (r.ins > 0)
             add_lines(r);
-        else if (cur(&r.nodes) && r.del == 0)
-            drop_stale_last_line(r);
         else if (cur(&r.nodes) && r.del > 0)
             remove_lines(r);
     }
+    drop_stale_last_line(r);
     ensure_empty_last_line(r);
 }
 

@@ -1,0 +1,443 @@
+// The layout's construction and relayout: the lines after a change, the dirty
+// area and the height report, the empty last line, wrapping, locality of a
+// change, allocation and device-context failures, and a seeded differential
+// test against a layout built from scratch.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/layout_fixture.h"
+
+namespace {
+
+const std::string CJK = "\xE4\xB8\xAD";  // a three-byte UTF-8 character, 16 px
+const std::string DB = "\xB0\xA1";       // a double-byte GBK character, 16 px
+
+std::string why_of(const LayoutPair& p) {
+    std::string why;
+    p.check(&why);
+    return why;
+}
+
+#define EXPECT_LAYOUT_VALID(p) EXPECT_TRUE((p).check()) << why_of(p)
+
+LineKey line(int bytes, int chars, int width, int height, int para) { return {bytes, chars, width, height, para}; }
+
+// --- construction and the edge cases of single changes ----------------------------
+
+TEST(Relayout, NewLayoutIsTwoEmptyLeaves) {
+    LayoutPair p;
+    ASSERT_TRUE(p.ok());
+    EXPECT_EQ(p.lines(), (std::vector<LineKey>{line(0, 0, 0, 0, 0), line(0, 0, 0, 0, 0)}));
+    EXPECT_EQ(textlayout_get_str_count(p.layout), 0);
+    EXPECT_EQ(textlayout_get_text_count(p.layout), 0);
+    EXPECT_EQ(textlayout_get_total_height(p.layout), 0);
+    EXPECT_EQ(textlayout_root(p.layout)->width, 0);
+    EXPECT_EQ(p.layout->old_height, -1);
+    EXPECT_EQ(p.layout->cursor, 0);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, TextWithAndWithoutFinalLineReturn) {
+    LayoutPair p;
+    p.set_text("ab");
+    EXPECT_EQ(p.lines(), (std::vector<LineKey>{line(2, 2, 16, 18, 0), line(0, 0, 0, 0, 0)}));
+    EXPECT_LAYOUT_VALID(p);
+    p.set_text("ab\n");
+    EXPECT_EQ(p.lines(), (std::vector<LineKey>{line(3, 3, 16, 18, 1), line(0, 0, 0, 18, 0)}));
+    EXPECT_EQ(textlayout_get_total_height(p.layout), 36);
+    EXPECT_EQ(textlayout_root(p.layout)->para_count, 1);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, TypingInOneLineMarksOneRectangleFromTheInsertionPoint) {
+    LayoutPair p;
+    p.set_text("abcd");
+    p.clear_dirty();
+    p.replace(2, 0, "x");
+    std::vector<RECT> d = p.dirty();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].left, 16);
+    EXPECT_EQ(d[0].top, 0);
+    EXPECT_EQ(d[0].right, TE_NO_WRAP);
+    EXPECT_EQ(d[0].bottom, 18);
+    EXPECT_EQ(p.layout->old_height, -1);
+    EXPECT_EQ(p.layout->cursor, 3);
+    EXPECT_EQ(p.layout->sel_begin, 3);
+}
+
+TEST(Relayout, TextEndingWithLineReturnAlwaysReportsAHeightChange) {
+    LayoutPair p;
+    p.set_text("abcd\n");
+    p.replace(2, 0, "x");
+    EXPECT_NE(p.layout->old_height, -1);
+    EXPECT_EQ(p.layout->old_height, p.layout->new_height);
+}
+
+TEST(Relayout, LineReturnTypedAtTheEnd) {
+    LayoutPair p;
+    p.set_text("ab");
+    p.clear_dirty();
+    p.replace(2, 0, "\n");
+    EXPECT_EQ(p.lines(), (std::vector<LineKey>{line(3, 3, 16, 18, 1), line(0, 0, 0, 18, 0)}));
+    EXPECT_NE(p.layout->old_height, -1);
+    EXPECT_EQ(p.layout->cursor, 3);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, DeletingTheFinalLineReturnRemovesTheEmptyLastLine) {
+    LayoutPair p;
+    p.set_text("ab\n");
+    p.replace(2, 1, "");
+    EXPECT_EQ(p.lines(), (std::vector<LineKey>{line(2, 2, 16, 18, 0), line(0, 0, 0, 0, 0)}));
+    EXPECT_EQ(p.layout->old_height, 36);  // the removed empty last line counted
+    EXPECT_EQ(p.layout->new_height, 18);
+    EXPECT_LAYOUT_VALID(p);
+
+    // In a larger tree the empty last line goes away entirely.
+    p.set_text("a\nb\nc\n");
+    ASSERT_EQ(p.lines().size(), 4u);
+    p.replace(5, 1, "");
+    EXPECT_EQ(p.lines().size(), 3u);
+    EXPECT_EQ(p.layout->old_height, 72);
+    EXPECT_EQ(p.layout->new_height, 54);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, DeletingAllTextMarksDownToTheOldBottom) {
+    LayoutPair p;
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line\n";
+    p.set_text(text);
+    p.clear_dirty();
+    p.replace(0, p.count(), "");
+    EXPECT_EQ(p.lines(), (std::vector<LineKey>{line(0, 0, 0, 0, 0), line(0, 0, 0, 0, 0)}));
+    std::vector<RECT> d = p.dirty();
+    ASSERT_FALSE(d.empty());
+    EXPECT_EQ(d.back().top, 0);
+    EXPECT_EQ(d.back().bottom, 40 * 18 + 18);
+    EXPECT_EQ(p.layout->new_height, 0);
+    EXPECT_EQ(p.layout->cursor, 0);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, NarrowWidthPutsEveryCharacterOnItsOwnLine) {
+    LayoutPair p("test-utf8", 5);
+    p.set_text("ab" + CJK + "\tc\n");
+    // A character wider than the limit is a line of its own, without the line
+    // return that follows it.
+    std::vector<LineKey> want = {line(1, 1, 8, 18, 0),  line(1, 1, 8, 18, 0), line(3, 1, 16, 18, 0),
+                                 line(1, 1, 64, 18, 0), line(1, 1, 8, 18, 0), line(1, 1, 0, 18, 1),
+                                 line(0, 0, 0, 18, 0)};
+    EXPECT_EQ(p.lines(), want) << to_string(p.lines());
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, UnlimitedWidthKeepsParagraphsWhole) {
+    LayoutPair p("test", TE_NO_WRAP);
+    std::string para(3000, 'x');
+    p.set_text(para + "\n" + para);
+    EXPECT_EQ(p.text_lines(), (std::vector<LineKey>{line(3001, 3001, 24000, 18, 1), line(3000, 3000, 24000, 18, 0)}));
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, WrapsAtTheWidthLimit) {
+    LayoutPair p("test", 40);  // five characters a line
+    p.set_text("abcdefghijkl\nxy");
+    EXPECT_EQ(p.text_lines(), (std::vector<LineKey>{line(5, 5, 40, 18, 0), line(5, 5, 40, 18, 0),
+                                                    line(3, 3, 16, 18, 1), line(2, 2, 16, 18, 0)}));
+    // A deletion at the start of a wrapped line lets the line before take more.
+    p.replace(5, 1, "");
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    // A line return typed at the start of a wrapped line joins the line before.
+    p.replace(5, 0, "\n");
+    EXPECT_EQ(p.text_lines(), p.fresh_lines()) << to_string(p.text_lines());
+    EXPECT_EQ(p.text_lines()[0], line(6, 6, 40, 18, 1));
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, ChangeAtTheEndStartsFromTheLastLine) {
+    LayoutPair p;
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line\n";
+    text += "last";
+    p.set_text(text);
+    p.clear_dirty();
+    p.replace(p.count(), 0, "!");
+    std::vector<RECT> d = p.dirty();
+    ASSERT_EQ(d.size(), 1u);
+    EXPECT_EQ(d[0].top, 30 * 18);
+    EXPECT_EQ(d[0].left, 32);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, CursorAfterTheInsertedTextWithoutSelection) {
+    LayoutPair p;
+    p.set_text("hello\nworld");
+    p.layout->sel_begin = 2;  // a selection that the change removes
+    p.replace(3, 4, "XYZ\n");
+    EXPECT_EQ(p.layout->cursor, 7);
+    EXPECT_EQ(p.layout->sel_begin, 7);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, ResetKeepsCursorAndSelectionBytes) {
+    LayoutPair p("test", TE_NO_WRAP);
+    p.set_text("abcdef\nghijkl\n");
+    p.layout->cursor = 9;
+    p.layout->sel_begin = 2;
+    p.ctx->max_width = 24;
+    p.reset();
+    EXPECT_EQ(p.layout->cursor, 9);
+    EXPECT_EQ(p.layout->sel_begin, 2);
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_EQ(p.text_lines().size(), 4u);  // "abc", "def\n", "ghi", "jkl\n"
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, ZeroBytesAreCoveredByLines) {
+    LayoutPair p("test-utf8", TE_NO_WRAP);
+    p.replace(0, 0, std::string("ab\0cd\n\0", 7));
+    EXPECT_EQ(p.text_lines(), (std::vector<LineKey>{line(2, 2, 16, 18, 0), line(1, 1, 0, 18, 0),
+                                                    line(3, 3, 16, 18, 1), line(1, 1, 0, 18, 0)}));
+    EXPECT_LAYOUT_VALID(p);
+    p.replace(2, 1, "");
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, ObserverCallsWithCountsThatDoNotFitRelayEverything) {
+    LayoutPair p;
+    p.set_text("abc\ndef\n");
+    // A change the buffer never made: the layout lays out the whole text.
+    TE_ICALL(p.layout_intf(), onTextChanged, 100, -5, 7);
+    EXPECT_LAYOUT_VALID(p);
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_EQ(p.layout->cursor, p.count());
+    TE_ICALL(p.layout_intf(), onTextChanged, -3, 0, 0);
+    EXPECT_EQ(p.layout->cursor, 0);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+// --- locality and cost -------------------------------------------------------------------
+
+// Marks the line holding byte index `at` by giving it a width no measurement
+// produces; a line that is laid out again loses the mark.
+void mark_line(mTextLayout* layout, int at, int width) {
+    mTextLayoutNodeSearchInfo info;
+    mTextLayoutNode* n = search_textlayout_node_by_strindex(layout, &info, at, 0);
+    ASSERT_NE(n, nullptr);
+    mTextLayoutNodeDiff diff = {0, 0, 0, n->width, width, 0};
+    n->width = width;
+    klass(&n->base)->changeKey(&n->base, &diff, 0);
+}
+
+int line_width_at(mTextLayout* layout, int at) {
+    mTextLayoutNodeSearchInfo info;
+    mTextLayoutNode* n = search_textlayout_node_by_strindex(layout, &info, at, 0);
+    return n ? n->width : -1;
+}
+
+TEST(Relayout, TypingReLaysOnlyItsParagraph) {
+    LayoutPair p("test", 80);  // ten characters a line
+    std::string para = std::string(35, 'p') + "\n";
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += para;  // 300 paragraphs of 4 lines each
+    p.set_text(text);
+    const int mid = 150 * 36 + 12;              // in the second line of paragraph 150
+    const int marks[] = {149 * 36 + 30,         // the last line of the paragraph before
+                         150 * 36 + 2,          // the first line of the paragraph itself
+                         151 * 36 + 2};         // the first line of the paragraph after
+    int widths[3];
+    for (int i = 0; i < 3; ++i) {
+        widths[i] = line_width_at(p.layout, marks[i]);
+        mark_line(p.layout, marks[i], 7000 + i);
+    }
+    p.replace(mid, 0, "x");
+    for (int i = 0; i < 3; ++i) {
+        int at = marks[i] + (marks[i] > mid ? 1 : 0);
+        EXPECT_EQ(line_width_at(p.layout, at), 7000 + i) << "line " << i << " was laid out again";
+        mark_line(p.layout, at, widths[i]);
+    }
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_LAYOUT_VALID(p);
+}
+
+TEST(Relayout, OneDeviceContextAndNoAllocationPerCharacter) {
+    LayoutPair p;
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += std::string(5000, 'a') + "\n";  // 1 MB of long lines
+    p.set_text(text);
+    int taken = p.ctx->dc_taken;
+    tvkTestResetAllocationCount();
+    textlayout_relayout(p.layout, 0, 0, 0);  // a change of nothing on the first line
+    long allocations = tvkTestAllocationCount();
+    EXPECT_EQ(p.ctx->dc_taken - taken, 1);
+    EXPECT_EQ(p.ctx->dc_taken, p.ctx->dc_released);
+    EXPECT_LE(allocations, 2) << "the text iterator (and the dirty region once)";
+
+    // A typed character in a 5000-character line allocates no more.
+    p.replace(100 * 5001 + 2500, 0, "b");  // buffer growth may allocate here
+    tvkTestResetAllocationCount();
+    p.replace(100 * 5001 + 2600, 1, "c");  // same length: no growth
+    EXPECT_LE(tvkTestAllocationCount(), 3);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+// --- failures ----------------------------------------------------------------------------
+
+TEST(Relayout, WithoutDeviceContextTheLinesWaitForTheNextChange) {
+    LayoutPair p("test", 40);
+    p.set_text("abcdefgh\nij");
+    p.ctx->refuse_dc = TRUE;
+    p.replace(2, 0, "\n\n\n");
+    EXPECT_TRUE(p.layout->relayout_pending);
+    char why[256];
+    EXPECT_TRUE(marbor_validate(&p.layout->base, nullptr, nullptr, why, sizeof why)) << why;
+    EXPECT_LE(p.layout->cursor, textlayout_get_str_count(p.layout));
+    p.ctx->refuse_dc = FALSE;
+    p.replace(0, 0, "");
+    EXPECT_FALSE(p.layout->relayout_pending);
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_LAYOUT_VALID(p);
+}
+
+// Every allocation of a change that adds many lines fails in turn: the tree
+// stays valid and covers the content, and the next change repairs the lines.
+TEST(Relayout, AllocationFailuresLeaveTheTreeValidAndHeal) {
+    std::string add;
+    for (int i = 0; i < 60; ++i) add += "line " + std::to_string(i) + "\n";
+    for (int n = 1; n < 200; ++n) {
+        SCOPED_TRACE(n);
+        LayoutPair p("test", 48);
+        ASSERT_TRUE(p.ok());
+        p.set_text("first paragraph\nsecond");
+        tvkTestFailAllocation(n);
+        p.replace(6, 3, add);
+        tvkTestFailAllocation(0);
+        char why[256];
+        ASSERT_TRUE(marbor_validate(&p.layout->base, nullptr, nullptr, why, sizeof why)) << why;
+        if (!p.layout->relayout_pending) {
+            EXPECT_LAYOUT_VALID(p);
+            EXPECT_EQ(textlayout_get_str_count(p.layout), p.count());
+        }
+        p.replace(0, 0, "");
+        EXPECT_LAYOUT_VALID(p);
+        EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    }
+}
+
+// --- differential test ---------------------------------------------------------------
+
+// Random bytes for a font: plain text, spaces, tabs, line returns (also as
+// carriage returns), multi-byte characters, invalid and cut-short sequences,
+// rarely a zero byte.
+std::string random_piece(std::mt19937& rng, const std::string& font) {
+    static const char* common[] = {"a", "b", "W", "i", " ", "  ", "\t", "\n", "\n", "\r", "word ", "xyz"};
+    static const char* utf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE4",
+                                 "\xE4\xB8", "\xC3"};
+    static const char* gbk[] = {"\xB0\xA1", "\xD6\xD0", "\x81\x40", "\xB0", "\x80", "\xFF", "\x81"};
+    int r = (int)(rng() % 100);
+    if (r == 0) return std::string(1, '\0');
+    if (font == "test-utf8" && r < 35) return utf8[rng() % (sizeof utf8 / sizeof *utf8)];
+    if (font == "test-gbk" && r < 35) return gbk[rng() % (sizeof gbk / sizeof *gbk)];
+    if (font == "test" && r < 10) return std::string(1, (char)(0x80 + rng() % 0x80));
+    return common[rng() % (sizeof common / sizeof *common)];
+}
+
+std::string random_text(std::mt19937& rng, const std::string& font, int pieces) {
+    std::string s;
+    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font);
+    return s;
+}
+
+struct DiffConfig {
+    const char* font;
+    int width;
+};
+
+// Runs `steps` random replaces; returns false at the first disagreement.
+void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_len) {
+    SCOPED_TRACE(::testing::Message() << "font " << cfg.font << " width " << cfg.width << " seed " << seed);
+    std::mt19937 rng(seed);
+    LayoutPair p(cfg.font, cfg.width);
+    ASSERT_TRUE(p.ok());
+    for (int step = 0; step < steps; ++step) {
+        int count = p.count();
+        int at = (int)(rng() % (uint32_t)(count + 1));
+        int del = 0;
+        int kind = (int)(rng() % 10);
+        if (kind < 4 && count > at)
+            del = (int)(rng() % (uint32_t)std::min(count - at, 8) + 1);
+        else if (kind == 4 && count > at)
+            del = (int)(rng() % (uint32_t)(count - at + 1));
+        if (count > max_len) del = std::min(count - at, (int)(rng() % 200) + 20);
+        if (rng() % 400 == 0) {
+            at = 0;  // now and then everything goes
+            del = count;
+        }
+        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40)) : random_text(rng, cfg.font, (int)(rng() % 4));
+        if (rng() % 50 == 0) {
+            // The editor lays out again after a font or width change.
+            p.ctx->max_width = rng() % 3 == 0 ? TE_NO_WRAP : (int)(rng() % 200) + 1;
+            p.reset();
+        }
+        std::vector<LineKey> before = p.lines();
+        int got = p.replace(at, del, ins);
+        std::string why;
+        if (!p.check(&why)) {
+            ADD_FAILURE() << "step " << step << " replace(" << at << ", " << del << ", " << ins.size()
+                          << " bytes): " << why << "\n before " << to_string(before) << "\n after  "
+                          << to_string(p.lines());
+            return;
+        }
+        CursorPos want_pos;
+        std::vector<LineKey> fresh = p.fresh_lines(at + got, &want_pos), lines = p.text_lines();
+        if (lines != fresh) {
+            ADD_FAILURE() << "step " << step << " replace(" << at << ", " << del << ", " << ins.size()
+                          << " bytes) width " << p.ctx->max_width << "\n layout " << to_string(lines)
+                          << "\n fresh  " << to_string(fresh);
+            return;
+        }
+        if (p.layout->cursor != at + got || p.layout->sel_begin != p.layout->cursor) {
+            ADD_FAILURE() << "step " << step << ": cursor " << p.layout->cursor << " sel " << p.layout->sel_begin
+                          << ", want " << at + got;
+            return;
+        }
+        if (p.count() == 0) {
+            // On an empty text the position does not report a line height.
+            want_pos.height = p.layout->cursor_height;
+        }
+        if (p.cursor() != want_pos || p.sel_begin() != want_pos) {
+            ADD_FAILURE() << "step " << step << ": cursor " << to_string(p.cursor()) << " selection "
+                          << to_string(p.sel_begin()) << ", a fresh layout places it at " << to_string(want_pos);
+            return;
+        }
+    }
+}
+
+const DiffConfig kConfigs[] = {
+    {"test", 5},        {"test", 37},       {"test", 100},       {"test", TE_NO_WRAP},
+    {"test-utf8", 5},   {"test-utf8", 20},  {"test-utf8", 72},   {"test-utf8", 250},
+    {"test-utf8", TE_NO_WRAP}, {"test-gbk", 5}, {"test-gbk", 30}, {"test-gbk", 130},
+    {"test-gbk", TE_NO_WRAP},
+};
+
+TEST(RelayoutDifferential, RandomReplacesMatchAFreshLayout) {
+    uint32_t seed = 1000;
+    for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, 2500, 1500);
+}
+
+TEST(RelayoutDifferential, LongRun) {
+    const char* env = getenv("TE_LONG_TESTS");
+    if (!env || !*env) GTEST_SKIP() << "set TE_LONG_TESTS=1 (ctest -L long) for the million-change run";
+    uint32_t seed = 5000;
+    const int per_config = 1000000 / (int)(sizeof kConfigs / sizeof *kConfigs) + 1;
+    for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, per_config, 3000);
+}
+
+}  // namespace
