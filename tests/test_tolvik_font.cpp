@@ -551,18 +551,22 @@ TEST(FreeType, AllocationFailuresLeaveNoLeakNoBrokenFont) {
     DestroyLogFont(probe.f);
     probe.f = nullptr;
     int before = tvk_font_live_count();
-    bool made = false;
-    for (long n = 1; n < 5000 && !made; ++n) {
+    tvkTestResetAllocationCount();
+    PLOGFONT whole = CreateLogFontByName("DejaVu Sans Mono", 13);
+    long allocations = tvkTestAllocationCount();
+    ASSERT_NE(whole, nullptr);
+    int want = measure(whole, "abc").width;
+    DestroyLogFont(whole);
+    // Every allocation of the creation fails once: a font comes out whole or not at all.
+    for (long n = 1; n <= allocations; ++n) {
         tvkTestFailAllocation(n);
         PLOGFONT f = CreateLogFontByName("DejaVu Sans Mono", 13);
         tvkTestFailAllocation(0);
         ASSERT_TRUE(tvk_font_registry_check()) << "failing allocation " << n;
         if (!f) continue;
-        made = true;
-        EXPECT_EQ(measure(f, "abc").width, 3 * measure(f, "a").width);
+        EXPECT_EQ(measure(f, "abc").width, want) << "failing allocation " << n;
         DestroyLogFont(f);
     }
-    EXPECT_TRUE(made);
     EXPECT_EQ(tvk_font_live_count(), before);
     // Caches under failure: measuring and drawing still work, uncached.
     FontHolder g("DejaVu Sans Mono", 13);

@@ -86,6 +86,8 @@ protected:
     }
     void SetUp() override { tvkResetHost(); }
     void TearDown() override {
+        std::string why;
+        EXPECT_TRUE(tvkCheckHost(&why)) << why;
         tvkResetHost();
         g_pics.clear();
     }
@@ -388,6 +390,31 @@ TEST_F(HostPaint, ChildrenDrawAtTheirOffsetClippedToParentAndOwnClient) {
     EXPECT_EQ(tvkGetClientPixel(b, 1, 1), picture_pixel(g_pics[b], 1, 1));
 }
 
+TEST_F(HostPaint, ParentsDoNotDrawOverChildrenAndMovedChildrenRepaint) {
+    HWND t = make(100, 60);
+    HWND c = make(30, 20, t, 10, 10);
+    gal_pixel childPixel = tvkGetClientPixel(c, 5, 5);
+    HDC dc = GetClientDC(t);
+    SetDCAttr(dc, HDCA_BRUSHCOLOR, 0x445566);
+    FillBox(dc, 0, 0, 100, 60);
+    ReleaseDC(dc);
+    EXPECT_EQ(tvkGetClientPixel(c, 5, 5), childPixel);
+    EXPECT_EQ(tvkGetClientPixel(t, 5, 5), 0x445566u);
+    EXPECT_EQ(tvkGetClientPixel(t, 45, 5), 0x445566u);
+    InvalidateRect(t, nullptr, TRUE);
+    UpdateWindow(t);
+    EXPECT_EQ(tvkGetClientPixel(c, 5, 5), childPixel);
+    EXPECT_TRUE(pending(c).empty());
+
+    // Moved: the child shows its picture at the new place, the parent's
+    // picture fills the old one.
+    MoveWindow(c, 50, 30, 30, 20);
+    UpdateWindow(t);
+    EXPECT_EQ(tvkGetClientPixel(c, 5, 5), childPixel);
+    EXPECT_EQ(tvkGetClientPixel(t, 15, 15), picture_pixel(g_pics[t], 15, 15));
+    EXPECT_EQ(tvkGetClientPixel(t, 55, 35), childPixel);
+}
+
 TEST_F(HostPaint, ThemeColours) {
     EXPECT_EQ(GetWindowElementPixelEx(0, (HDC)-1, HWE_TEXT_NORMAL), 0x000000u);
     EXPECT_EQ(GetWindowElementPixelEx(0, (HDC)-1, HWE_TEXT_SELECTED), 0xFFFFFFu);
@@ -519,6 +546,8 @@ TEST_F(HostPaint, RandomScrollsEditsAndPaintsMatchAFullRepaint) {
             RECT r{pick(-10, 100), pick(-10, 70), pick(-10, 110), pick(-10, 80)};
             InvalidateRect(h, &r, FALSE);
         }
+        std::string why;
+        ASSERT_TRUE(tvkCheckHost(&why)) << why << " at step " << step;
         if (step % 50 == 49) {
             UpdateWindow(h);
             ASSERT_TRUE(same_as_full_repaint(h)) << "step " << step;
@@ -625,6 +654,26 @@ TEST_F(HostPaint, SurfaceVersionCountsChanges) {
     ScrollWindow(h, 0, 1, nullptr, nullptr);
     EXPECT_GT(tvkSurfaceVersion(h), v);
     EXPECT_EQ(tvkTopLevelWindows(), std::vector<HWND>{h});
+
+    // The presenting hook sees only what changed.
+    static std::vector<std::pair<HWND, bool>> shown;
+    shown.clear();
+    tvkSetPresentHook([](HWND top, const TvkSurface* s, const RECT* caret, void*) {
+        EXPECT_EQ(s, tvkGetSurface(top));
+        shown.push_back({top, caret != nullptr});
+    }, nullptr);
+    EXPECT_EQ(tvkPresent(FALSE), 1);
+    EXPECT_EQ(tvkPresent(FALSE), 0);
+    CreateCaret(h, nullptr, 1, 5);
+    ShowCaretEx(h, TRUE);
+    ActiveCaret(h);
+    EXPECT_EQ(tvkPresent(FALSE), 1);
+    EXPECT_EQ(tvkPresent(TRUE), 1);
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_FALSE(shown[0].second);
+    EXPECT_TRUE(shown[1].second);
+    tvkSetPresentHook(nullptr, nullptr);
+    EXPECT_EQ(tvkPresent(TRUE), 0);
 }
 
 }  // namespace

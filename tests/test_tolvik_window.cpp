@@ -29,6 +29,8 @@ std::function<bool(HWND, int, WPARAM, LPARAM, LRESULT*)> g_hook;
 
 LRESULT rec_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
     g_msgs.push_back(Msg{hwnd, message, wParam, lParam});
+    std::string why;
+    EXPECT_TRUE(tvkCheckHost(&why)) << why << " (message " << message << ")";
     LRESULT r = 0;
     if (g_hook && g_hook(hwnd, message, wParam, lParam, &r)) return r;
     return __tvk_def_proc[2](hwnd, message, wParam, lParam);
@@ -65,8 +67,11 @@ protected:
         g_hook = nullptr;
     }
     void TearDown() override {
+        std::string why;
+        EXPECT_TRUE(tvkCheckHost(&why)) << why;
         g_hook = nullptr;
         tvkResetHost();
+        EXPECT_TRUE(tvkCheckHost(&why)) << why;
         g_msgs.clear();
     }
     static HWND top(int w = 200, int h = 100, DWORD style = 0) {
@@ -704,12 +709,15 @@ TEST_F(HostWindow, InjectedMouseGoesToThePointOrTheCaptureInScreenCoordinates) {
     HWND c = child(t, 10, 20, 100, 100);
     g_msgs.clear();
     EXPECT_EQ(tvkInjectMouse(t, HM_LBUTTONDOWN, 15, 27, KS_LEFTBUTTON), c);
-    ASSERT_EQ(messages_of(c), (std::vector<int>{HM_SETCURSOR, HM_LBUTTONDOWN}));
+    ASSERT_EQ(messages_of(c), (std::vector<int>{HM_SETCURSOR, HM_SETFOCUS, HM_LBUTTONDOWN}));
     EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(5 | (7 << 16)));
     EXPECT_EQ(g_msgs.back().wParam, (WPARAM)KS_LEFTBUTTON);
+    EXPECT_EQ(GetFocus(), c);  // a press focuses
     SetCapture(c);
     EXPECT_EQ(tvkInjectMouse(t, HM_MOUSEMOVE, 2, 3, 0), c);
     EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(52 | (43 << 16)));  // screen coordinates
+    EXPECT_EQ(tvkInjectMouse(t, HM_LBUTTONUP, 2, 3, 0), c);
+    EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(uint32_t)((uint16_t)-8 | ((uint16_t)-17 << 16)));  // client, negative
     EXPECT_EQ(tvkInjectMouse(c, HM_MOUSEMOVE, 2, 3, 0), 0u);      // not a top-level window
 }
 

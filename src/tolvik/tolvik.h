@@ -137,7 +137,8 @@ BOOL IsControlClassRegistered(const char* name);
 
 // A top-level window has parent 0; its rectangle is in screen coordinates,
 // a child's in its parent's client coordinates. Returns 0 when creation fails
-// (unknown class, or HM_CREATE answered -1).
+// (unknown class, or HM_CREATE answered -1; the window then still gets
+// HM_DESTROY, so that its procedure can release what HM_CREATE set up).
 HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x,
                     int y, int w, int h, HWND parent, DWORD_PTR addData);
 BOOL DestroyWindow(HWND hwnd);

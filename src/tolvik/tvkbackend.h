@@ -35,6 +35,12 @@ BOOL tvkGetCaretOverlay(HWND top, RECT* surfaceRect);
 BOOL tvkRenderWindow(HWND top, BOOL drawCaret, TvkSurface* out);
 // Writes the surface of a top-level window as an 8-bit RGB PNG.
 BOOL tvkSaveWindowPNG(HWND top, const char* path, BOOL drawCaret);
+// The presenting hook of a real-window backend: tvkPresent calls it for every
+// top-level window whose surface or caret overlay changed since the last
+// call (for all of them when forced), with the caret rectangle or null.
+typedef void (*TvkPresentFn)(HWND top, const TvkSurface* surface, const RECT* caret, void* user);
+void tvkSetPresentHook(TvkPresentFn fn, void* user);
+int tvkPresent(BOOL force);  // windows presented
 // Top-level windows, in creation order.
 std::vector<HWND> tvkTopLevelWindows();
 // The deepest window of `top` whose window rectangle holds the surface point.
@@ -43,9 +49,10 @@ HWND tvkWindowFromPoint(HWND top, int x, int y);
 // --- input -----------------------------------------------------------------------
 
 // A mouse message at a surface point of `top`: to the window holding the
-// capture (coordinates in screen coordinates, as captured moves arrive), else
-// to the window under the point (client coordinates), which is sent
-// HM_SETCURSOR first. Returns the window that got it, or 0.
+// capture, else to the window under the point, which is sent HM_SETCURSOR
+// first and, for a press, gets the focus unless disabled. Coordinates are the
+// receiver's client coordinates, except for HM_MOUSEMOVE to the window holding
+// the capture, which gets screen coordinates. Returns the receiver, or 0.
 HWND tvkInjectMouse(HWND top, int message, int x, int y, DWORD keyFlags);
 // HM_KEYDOWN / HM_KEYUP / HM_CHAR to the focus window; FALSE without one.
 BOOL tvkInjectKey(int message, WPARAM code, DWORD keyFlags);
@@ -64,6 +71,11 @@ BOOL tvkGetUpdateRegion(HWND hwnd, std::vector<RECT>* rects, BOOL* erase);
 // Recomputes a clip region's bound and tail from its list; TRUE when they
 // match what it holds and every rectangle is non-empty.
 BOOL tvkCheckClipRgn(const CLIPRGN* rgn);
+// Recomputes the host's invariants from scratch: the window tree (parents,
+// children, depths, states), update regions inside client areas, carets,
+// scroll-bar ranges, surfaces of top-level windows, contexts of live
+// windows. TRUE when all hold; otherwise *why says what failed.
+BOOL tvkCheckHost(std::string* why);
 
 enum class TvkEv : int {
     Invalidate,    // rc: the rectangle as given (the client rectangle for null), flag: erase

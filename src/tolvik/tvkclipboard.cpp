@@ -13,7 +13,14 @@ struct Store {
     size_t n = 0;          // <= INT_MAX, so that the length fits the answer
 };
 
-std::map<std::string, Store> g_clipboards;
+// Frees what is left at exit, so that a program ending with full
+// clipboards does not look like it leaked.
+struct Clipboards : std::map<std::string, Store> {
+    ~Clipboards() {
+        for (auto& [name, s] : *this) tvkFree(s.data);
+    }
+};
+Clipboards g_clipboards;
 long g_pings = 0;
 
 void log_clip(TvkEv kind, const char* name, int a, size_t n, const void* data) {

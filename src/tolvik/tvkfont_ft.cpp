@@ -114,6 +114,14 @@ static FT_Library ft_library() {
     FT_Library lib = nullptr;
     if (FT_New_Library(&g_ft_memory, &lib) != 0) return nullptr;
     FT_Add_Default_Modules(lib);
+    // Adding modules fails silently when memory runs out; a library without
+    // its font driver, renderer or auto-hinter would give other glyphs and
+    // advances, so it is not kept.
+    for (const char* m : {"sfnt", "truetype", "smooth", "autofitter"})
+        if (!FT_Get_Module(lib, m)) {
+            FT_Done_Library(lib);
+            return nullptr;
+        }
     g_ft = lib;
     return g_ft;
 }

@@ -2,7 +2,11 @@
 // on them, and PNG files.
 #include <png.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include <cstdio>
+#include <map>
 
 #include "tvkbackend.h"
 #include "tvkwindow.h"
@@ -62,4 +66,49 @@ BOOL tvkSaveWindowPNG(HWND top, const char* path, BOOL drawCaret) {
     ok = fclose(f) == 0 && ok;
     if (!ok) remove(path);
     return ok ? TRUE : FALSE;
+}
+
+// --- presenting ---------------------------------------------------------------------
+
+namespace {
+
+struct Presented {
+    unsigned long version = 0;
+    bool caret = false;
+    RECT caretRect{};
+};
+
+TvkPresentFn g_present = nullptr;
+void* g_present_user = nullptr;
+std::map<HWND, Presented> g_presented;
+
+}  // namespace
+
+void tvkSetPresentHook(TvkPresentFn fn, void* user) {
+    g_present = fn;
+    g_present_user = user;
+    g_presented.clear();
+}
+
+int tvkPresent(BOOL force) {
+    std::vector<HWND> tops = tvkTopLevelWindows();
+    std::erase_if(g_presented, [&](const auto& kv) {
+        return std::find(tops.begin(), tops.end(), kv.first) == tops.end();
+    });
+    if (!g_present) return 0;
+    int n = 0;
+    for (HWND top : tops) {
+        Presented now;
+        now.version = tvkSurfaceVersion(top);
+        now.caret = tvkGetCaretOverlay(top, &now.caretRect) != FALSE;
+        auto it = g_presented.find(top);
+        bool changed = it == g_presented.end() || it->second.version != now.version ||
+                       it->second.caret != now.caret ||
+                       (now.caret && memcmp(&it->second.caretRect, &now.caretRect, sizeof(RECT)) != 0);
+        if (!force && !changed) continue;
+        g_presented[top] = now;
+        g_present(top, tvkGetSurface(top), now.caret ? &now.caretRect : nullptr, g_present_user);
+        ++n;
+    }
+    return n;
 }

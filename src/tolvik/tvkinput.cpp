@@ -20,7 +20,7 @@ HCURSOR g_default_cursor = 0;
 HWND g_tvk_active_caret = 0;  // shared with the caret file
 
 HWND SetFocus(HWND hwnd) {
-    HWND old = g_focus;
+    HWND old = GetFocus();
     if (hwnd != 0 && !tvk_window(hwnd)) return old;
     if (hwnd == old) return old;
     g_focus = hwnd;
@@ -104,18 +104,18 @@ HWND tvkInjectMouse(HWND top, int message, int x, int y, DWORD keyFlags) {
     TvkWindow* t = tvk_window(top);
     if (!t || t->parent) return 0;
     HWND target = GetCapture();
-    int cx = x, cy = y;
-    if (target) {
-        cx = tvk_clamp_coord((long long)x + t->rect.left);
-        cy = tvk_clamp_coord((long long)y + t->rect.top);
-    } else {
+    int cx = tvk_clamp_coord((long long)x + t->rect.left), cy = tvk_clamp_coord((long long)y + t->rect.top);
+    if (!target) {
         target = tvkWindowFromPoint(top, x, y);
         if (!target) return 0;
         SendMessage(target, HM_SETCURSOR, 0, 0);
-        cx = tvk_clamp_coord((long long)x + t->rect.left);
-        cy = tvk_clamp_coord((long long)y + t->rect.top);
-        ScreenToClient(target, &cx, &cy);
+        // A press gives the focus to the window pressed, unless it is disabled.
+        if (message == HM_LBUTTONDOWN && !(GetWindowStyle(target) & HWS_DISABLED) && GetFocus() != target)
+            SetFocus(target);
+        if (!tvk_window(target)) return 0;
     }
+    // Only moves of a captured mouse stay in screen coordinates.
+    if (message != HM_MOUSEMOVE || GetCapture() != target) ScreenToClient(target, &cx, &cy);
     SendMessage(target, message, (WPARAM)keyFlags, pack_point(cx, cy));
     return target;
 }

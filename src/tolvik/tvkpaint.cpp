@@ -42,6 +42,52 @@ HDC new_dc_handle() {
     }
 }
 
+constexpr size_t kMaxClipRects = 64;  // beyond: children are no longer cut out
+
+// Appends the parts of `r` outside `hole` (up to four rectangles).
+void subtract(const RECT& r, const RECT& hole, std::vector<RECT>* out) {
+    RECT h = tvk_rect_intersect(r, hole);
+    if (tvk_rect_empty(h)) {
+        out->push_back(r);
+        return;
+    }
+    RECT parts[4] = {{r.left, r.top, r.right, h.top},
+                     {r.left, h.bottom, r.right, r.bottom},
+                     {r.left, h.top, h.left, h.bottom},
+                     {h.right, h.top, r.right, h.bottom}};
+    for (const RECT& p : parts)
+        if (!tvk_rect_empty(p)) out->push_back(p);
+}
+
+// A window does not draw over its children: their window rectangles are cut
+// out of what a context of the window may touch.
+void cut_out_children(const TvkWindow* w, std::vector<RECT>* rects) {
+    for (HWND c : w->children) {
+        const TvkWindow* child = tvk_window(c);
+        if (!child || rects->size() > kMaxClipRects) continue;
+        int ox, oy;
+        tvk_client_origin(child, &ox, &oy);
+        RECT hole{ox, oy, tvk_clamp_coord((long long)ox + child->rect.right - child->rect.left),
+                  tvk_clamp_coord((long long)oy + child->rect.bottom - child->rect.top)};
+        std::vector<RECT> next;
+        for (const RECT& r : *rects) subtract(r, hole, &next);
+        rects->swap(next);
+    }
+}
+
+// Sets the context's allowed rectangles (surface coordinates) within its
+// base; an empty list then means nothing may be drawn.
+void restrict_to(DCEntry* e, std::vector<RECT> rects, const TvkWindow* w) {
+    std::vector<RECT> inside;
+    for (const RECT& r : rects) {
+        RECT s = tvk_rect_intersect(r, e->base);
+        if (!tvk_rect_empty(s)) inside.push_back(s);
+    }
+    cut_out_children(w, &inside);
+    if (inside.empty()) e->base = e->dc.clip = RECT{0, 0, 0, 0};
+    e->dc.paint_rects.swap(inside);
+}
+
 HDC make_dc(TvkWindow* w, DCKind kind) {
     TvkWindow* top = tvk_top(w);
     if (!top || !top->surface) return HDC_INVALID;
@@ -53,6 +99,7 @@ HDC make_dc(TvkWindow* w, DCKind kind) {
     e->base = tvk_visible_clip(w);
     e->dc.clip = e->base;
     e->dc.font = w->font;
+    if (kind != DCKind::Paint && !w->children.empty()) restrict_to(e.get(), {e->base}, w);
     HDC h = new_dc_handle();
     g_dcs.emplace(h, std::move(e));
     return h;
@@ -177,11 +224,9 @@ HDC BeginPaint(HWND hwnd) {
     HDC hdc = make_dc(w, DCKind::Paint);
     DCEntry* e = entry_of(hdc);
     if (!e) return HDC_INVALID;
-    for (const RECT& r : w->update) {
-        RECT s = tvk_rect_intersect(tvk_rect_offset(r, e->dc.org_x, e->dc.org_y), e->base);
-        if (!tvk_rect_empty(s)) e->dc.paint_rects.push_back(s);
-    }
-    if (e->dc.paint_rects.empty()) e->base = e->dc.clip = RECT{0, 0, 0, 0};  // nothing to paint
+    std::vector<RECT> update;
+    for (const RECT& r : w->update) update.push_back(tvk_rect_offset(r, e->dc.org_x, e->dc.org_y));
+    restrict_to(e, update, w);
     bool erase = w->erase;
     w->update.clear();
     w->erase = false;
@@ -419,4 +464,16 @@ BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cli
     invalidate_uncovered(w, r, dx, dy);
     tvk_surface_touched(top->hwnd);
     return TRUE;
+}
+
+std::string tvk_check_dcs() {
+    for (auto& [h, e] : g_dcs) {
+        if (h <= 0) return "context handle not positive";
+        TvkWindow* w = tvk_window(e->dc.hwnd);
+        if (!w) continue;  // its window is going; the entry goes with it
+        if (e->dc.surface != tvk_top(w)->surface.get()) return "context draws into another surface";
+        if (!tvk_rect_contains(e->base, e->dc.clip) && !tvk_rect_empty(e->dc.clip))
+            return "context clip outside its base";
+    }
+    return "";
 }

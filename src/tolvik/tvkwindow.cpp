@@ -217,9 +217,21 @@ WNDPROC GetWindowCallbackProc(HWND hwnd) {
     return w ? w->proc : nullptr;
 }
 
+// Keeps the update region inside a client area that shrank.
+static void clip_update_region(TvkWindow* w) {
+    RECT client = tvk_client_rect(w);
+    std::vector<RECT> kept;
+    for (const RECT& r : w->update) {
+        RECT c = tvk_rect_intersect(r, client);
+        if (!tvk_rect_empty(c)) kept.push_back(c);
+    }
+    w->update.swap(kept);
+}
+
 void tvk_client_changed(HWND hwnd) {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return;
+    clip_update_region(w);
     if (w->sizing) {
         w->sizePending = true;
         return;
@@ -376,7 +388,6 @@ static void free_window(HWND h) {
         auto& ch = p->children;
         ch.erase(std::remove(ch.begin(), ch.end(), h), ch.end());
     }
-    tvkFree(w->caption);
     g_windows.erase(h);
 }
 
@@ -541,11 +552,17 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height) {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
-    RECT old = tvk_client_rect(w);
+    RECT old = tvk_client_rect(w), oldRect = w->rect;
     w->rect = clamp_window_rect(x, y, width, height, w->parent == 0);
     resize_surface(w);
     RECT now = tvk_client_rect(w);
-    if (now.right != old.right || now.bottom != old.bottom) tvk_invalidate(w, now, true);
+    bool moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
+    if (now.right != old.right || now.bottom != old.bottom || (moved && w->parent)) tvk_invalidate(w, now, true);
+    // A child leaves its old place to its parent and takes a new one.
+    if (TvkWindow* p = w->parent ? tvk_window(w->parent) : nullptr) {
+        tvk_invalidate(p, oldRect, true);
+        tvk_invalidate(p, w->rect, true);
+    }
     tvk_draw_scrollbars(w);
     tvk_client_changed(hwnd);
     return TRUE;
@@ -576,6 +593,58 @@ void ClientToScreen(HWND hwnd, int* x, int* y) {
     if (!client_screen_origin(hwnd, &ox, &oy)) return;
     if (x) *x = tvk_clamp_coord(*x + ox);
     if (y) *y = tvk_clamp_coord(*y + oy);
+}
+
+// --- checker -------------------------------------------------------------------------------
+
+static std::string check_window(const TvkWindow& w) {
+    if (w.hwnd == 0 || !w.cls || !w.caption || !w.proc) return "incomplete record";
+    if (w.rect.right < w.rect.left || w.rect.bottom < w.rect.top) return "inverted rectangle";
+    if (w.busy < 0) return "negative busy count";
+    if (w.parent) {
+        const TvkWindow* p = any_window(w.parent);
+        if (!p) return "parent missing";
+        if (std::count(p->children.begin(), p->children.end(), w.hwnd) != 1) return "not once among the parent's children";
+        if (w.depth != p->depth + 1 || w.depth >= kMaxDepth) return "wrong depth";
+        if (w.surface) return "child with a surface";
+        if (p->state != TvkWinState::Alive && w.state == TvkWinState::Alive) return "live child of a dying parent";
+    } else {
+        if (w.depth != 0 || !w.surface) return "top-level without surface";
+        const TvkSurface& s = *w.surface;
+        if (s.width != w.rect.right - w.rect.left || s.height != w.rect.bottom - w.rect.top ||
+            s.pixels.size() != (size_t)s.width * (size_t)s.height)
+            return "surface size";
+    }
+    for (HWND c : w.children) {
+        const TvkWindow* cw = any_window(c);
+        if (!cw || cw->parent != w.hwnd) return "child does not point back";
+    }
+    RECT client = tvk_client_rect(&w);
+    for (const RECT& r : w.update)
+        if (tvk_rect_empty(r) || !tvk_rect_contains(client, r)) return "update rectangle outside the client area";
+    if (w.caret.w < 0 || w.caret.h < 0 || (!w.caret.exists && w.caret.shown)) return "caret";
+    for (const TvkScrollBar* b : {&w.hbar, &w.vbar}) {
+        long long span = (long long)b->nMax - b->nMin + 1;
+        if (span > 0 && ((long long)b->nPage > span || b->nPos < b->nMin ||
+                         b->nPos > std::max<long long>(b->nMin, b->nMax - (b->nPage ? b->nPage - 1 : 0))))
+            return "scroll bar out of range";
+    }
+    return "";
+}
+
+BOOL tvkCheckHost(std::string* why) {
+    std::string err;
+    for (auto& [h, w] : g_windows) {
+        if (h != w->hwnd) err = "table key differs from handle";
+        if (err.empty()) err = check_window(*w);
+        if (!err.empty()) {
+            err = "window " + std::to_string(h) + ": " + err;
+            break;
+        }
+    }
+    if (err.empty()) err = tvk_check_dcs();
+    if (why) *why = err;
+    return err.empty() ? TRUE : FALSE;
 }
 
 // --- reset ----------------------------------------------------------------------------------

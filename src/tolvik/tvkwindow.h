@@ -67,6 +67,11 @@ struct TvkWindow {
     TvkWinState state = TvkWinState::Alive;
     int sizing = 0;               // inside HM_SIZECHANGED sent by the host
     bool sizePending = false;     // the client changed again during that message
+
+    TvkWindow() = default;
+    TvkWindow(const TvkWindow&) = delete;
+    TvkWindow& operator=(const TvkWindow&) = delete;
+    ~TvkWindow() { tvkFree(caption); }  // also for windows still alive at exit
 };
 
 // The live window behind a handle (Alive or Destroying), or null.
@@ -103,6 +108,10 @@ std::vector<HWND> tvk_subtree(HWND hwnd);
 void tvk_draw_scrollbars(TvkWindow* w);
 // The window whose caret is the active one (ActiveCaret), or 0.
 extern HWND g_tvk_active_caret;
+
+// The painting side of tvkCheckHost: every context belongs to a window in
+// the table and draws into its top-level surface. Empty when it holds.
+std::string tvk_check_dcs();
 
 // Hooks of the other host files into destruction and reset.
 void tvk_forget_window_dcs(HWND hwnd);       // painting: release its contexts

@@ -1,8 +1,98 @@
-// Placeholder: the caret follows the cursor once this unit lands.
+// The caret: the host's caret of the editor window shows the layout's cursor.
+//
+// Two positions take part: the caret is drawn at the cursor, while the view is
+// made to follow the selection's other end (the end a selecting move moves).
+// After every cursor move, text change or relayout the layout calls
+// updateCaret: the caret is re-measured (1 pixel wide, or in overwrite mode as
+// wide as the character under it), the view is scrolled to the moving end,
+// and the caret is placed, or hidden when it would stick out of the view even
+// by one pixel.
+//
+// Invariant: the caret is shown only while the editor has the focus and the
+// application has not disabled it ((flags & 0x3) == VOR_TEF_FOCUS).
 #include "editor_internal.h"
 
-void mRedactor_updateCaret(mRedactor*) {}
-BOOL mRedactor_enableCaret(mRedactor*, BOOL) { return FALSE; }
-void _update_caret(mRedactor*, te_caret_visible_proc) {}
-void _update_caret_size(mRedactor*) {}
-void _change_caret_size(mRedactor*) {}
+static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
+
+static bool caret_may_show(const mRedactor* self) {
+    return (self->flags & (VOR_TEF_FOCUS | VOR_TEF_NOCARET)) == VOR_TEF_FOCUS;
+}
+
+void mRedactor_updateCaret(mRedactor* self) {
+    if (!te_editor_ready(self)) return;
+    _update_caret(self, _make_caret_visible);
+}
+
+BOOL mRedactor_enableCaret(mRedactor* self, BOOL enable) {
+    if (!te_editor_ready(self)) return FALSE;
+    if (enable) {
+        if (!(self->flags & VOR_TEF_NOCARET)) return FALSE;
+        self->flags &= ~VOR_TEF_NOCARET;
+        klass(self)->ITextLayoutContext.updateCaret(te_obj(self));
+        return TRUE;
+    }
+    if (self->flags & VOR_TEF_NOCARET) return FALSE;
+    self->flags |= VOR_TEF_NOCARET;
+    HideCaretEx(hwnd_of(self), TRUE);
+    return TRUE;
+}
+
+void _update_caret(mRedactor* self, te_caret_visible_proc callback) {
+    if (!te_editor_ready(self)) return;
+    _update_caret_size(self);
+
+    // The view follows the moving end of the selection.
+    int x = 0, y = 0, h = 0;
+    TE_LCALL(self, getCursor, &x, &y, &h, TRUE);
+    if (callback) callback(self, x, y, self->caretWidth, h);
+
+    // The caret itself stands at the cursor.
+    x = y = 0;
+    TE_LCALL(self, getCursor, &x, &y, nullptr, FALSE);
+    texteditor_view_to_client(self, &x, &y);
+    RECT view;
+    texteditor_get_view_rect(self, &view);
+    HWND hwnd = hwnd_of(self);
+    if (x < view.left || x + self->caretWidth > view.right || y < view.top || y + self->caretHeight > view.bottom) {
+        HideCaretEx(hwnd, TRUE);
+        return;
+    }
+    SetCaretPos(hwnd, x, y);
+    _change_caret_size(self);
+}
+
+void _update_caret_size(mRedactor* self) {
+    if (!te_editor_ready(self)) return;
+    mTextLayout* layout = self->textLayout;
+    int w = 0, h = 0, measured = 0;
+    ITextIterator* it = TE_BCALL(self, getAt, layout->cursor);
+    if (it) {
+        ITextRender* render = TE_ICALL(it, getTextRender);
+        HDC hdc = GetClientDC(hwnd_of(self));
+        bool dc_ok = hdc != HDC_INVALID && hdc != (HDC)-1;
+        if (render && dc_ok) measured = TE_ICALL(render, getCaretSize, hdc, it, &w, &h);
+        if (dc_ok) ReleaseDC(hdc);
+    }
+    if (!measured) {
+        w = 1;
+        h = self->caretHeight;
+    } else if (!(self->flags & VOR_TEF_OVERWRITE) || layout->cursor != layout->sel_begin) {
+        w = 1;
+    }
+    self->caretWidth = w;
+    self->caretHeight = h;
+    if (it) TE_ICALL(it, releaseIterator);
+}
+
+void _change_caret_size(mRedactor* self) {
+    if (!self) return;
+    HWND hwnd = hwnd_of(self);
+    if (!ChangeCaretSize(hwnd, self->caretWidth, self->caretHeight)) {
+        DestroyCaret(hwnd);
+        CreateCaret(hwnd, nullptr, self->caretWidth, self->caretHeight);
+    }
+    if (caret_may_show(self)) {
+        ActiveCaret(hwnd);
+        ShowCaretEx(hwnd, TRUE);
+    }
+}

@@ -1,26 +1,440 @@
-// Placeholder: view geometry and scrolling land with this unit.
+// The view: the window onto the laid-out text.
+//
+// The client area holds, inside the four margins, the view rectangle; the
+// content point (offX, offY) is shown at its top-left corner. This unit keeps
+// the view's size (visWidth, visHeight), the scroll position and the host
+// scroll bars in step, scrolls when the scroll bars, the page keys or the
+// cursor ask, and decides after every change which pixels are moved with
+// ScrollWindow and which areas are invalidated for repainting:
+//
+//  - a scroll moves the view's pixels by the scroll distance (the host
+//    invalidates what the move uncovers) and repaints the margin strips;
+//  - a change of line heights slides the unchanged lines below the change to
+//    their new place and repaints the uncovered band and the margin strips;
+//  - the rectangles the layout marked as changed (its dirty area, in content
+//    coordinates) are invalidated last, in client coordinates.
+// When the background behind the text is not uniform (HWS_EX_TRANSPARENT, or
+// a window procedure in front of the control answering TEM_MUSTUPDATEBKGND),
+// nothing is moved and the moved areas are invalidated instead.
+//
+// Invariants: 0 <= offX, 0 <= offY; the layout's old_height is -1 whenever a
+// caret update or a scroll step has finished.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "editor_internal.h"
 
-void mRedactor_onHScroll(mRedactor*, int, int) {}
-void mRedactor_onVScroll(mRedactor*, int, int) {}
+static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
+
+// Clamps a wide intermediate into int, so that conversions of the layout's
+// far-right edge (2^30 - 1 without wrapping) cannot overflow.
+static int te_sat(int64_t v) { return (int)std::clamp<int64_t>(v, INT_MIN, INT_MAX); }
+
+// A scroll step as a signed amount.
+static int step_of(DWORD step) { return step > (DWORD)INT_MAX ? INT_MAX : (int)step; }
+
+static void text_extent(mRedactor* self, int* cx, int* cy) {
+    *cx = *cy = 0;
+    TE_LCALL(self, getTextBoundSize, cx, cy);
+}
+
+static void client_rect(mRedactor* self, RECT* rc) {
+    *rc = RECT{};
+    GetClientRect(hwnd_of(self), rc);
+}
+
+// --- geometry and conversions ------------------------------------------------------
 
 void texteditor_get_view_rect(mRedactor* self, RECT* rc) {
-    GetClientRect(self->base.hwnd, rc);
-    rc->left += self->margins.left;
-    rc->top += self->margins.top;
-    rc->right -= self->margins.right;
-    rc->bottom -= self->margins.bottom;
+    if (!rc) return;
+    client_rect(self, rc);
+    rc->left = te_sat((int64_t)rc->left + self->margins.left);
+    rc->top = te_sat((int64_t)rc->top + self->margins.top);
+    rc->right = te_sat((int64_t)rc->right - self->margins.right);
+    rc->bottom = te_sat((int64_t)rc->bottom - self->margins.bottom);
 }
-void texteditor_view_to_client(mRedactor*, int*, int*) {}
-void texteditor_rect_view_to_client(mRedactor*, RECT*) {}
-void texteditor_client_to_view(mRedactor*, int*, int*) {}
-void _update_content_view(mRedactor*, BOOL) {}
-void _update_scrollbar(mRedactor*) {}
-void _make_caret_visible(mRedactor*, int, int, int, int) {}
-void _update_scroll_region(mRedactor*, int, int, int, BOOL) {}
-void _update_content_dirty_region(mRedactor*) {}
-void _scroll_invalidate_window(mRedactor*, int, int) {}
-void _update_height_changed(mRedactor*, int) {}
-void _update_height_changed_margins(mRedactor*) {}
-void _update_scrolled_margins(mRedactor*, int, int) {}
-BOOL texteditor_must_update_bkgnd(mRedactor*) { return FALSE; }
+
+void texteditor_view_to_client(mRedactor* self, int* x, int* y) {
+    if (x) *x = te_sat((int64_t)*x - self->offX + self->margins.left);
+    if (y) *y = te_sat((int64_t)*y - self->offY + self->margins.top);
+}
+
+void texteditor_rect_view_to_client(mRedactor* self, RECT* rc) {
+    if (!rc) return;
+    texteditor_view_to_client(self, &rc->left, &rc->top);
+    texteditor_view_to_client(self, &rc->right, &rc->bottom);
+}
+
+void texteditor_client_to_view(mRedactor* self, int* x, int* y) {
+    if (x) *x = te_sat((int64_t)*x - self->margins.left + self->offX);
+    if (y) *y = te_sat((int64_t)*y - self->margins.top + self->offY);
+}
+
+BOOL texteditor_must_update_bkgnd(mRedactor* self) {
+    HWND hwnd = hwnd_of(self);
+    if (GetWindowExStyle(hwnd) & HWS_EX_TRANSPARENT) return TRUE;
+    return SendMessage(hwnd, TEM_MUSTUPDATEBKGND, 0, 0) != 0 ? TRUE : FALSE;
+}
+
+// --- view size -----------------------------------------------------------------------
+
+void _update_content_view(mRedactor* self, BOOL bresetContent) {
+    if (!te_editor_ready(self)) return;
+    HWND hwnd = hwnd_of(self);
+    RECT rc;
+    client_rect(self, &rc);
+    FONTMETRICS fm{};
+    if (PLOGFONT font = GetWindowFont(hwnd)) GetFontMetrics(font, &fm);
+
+    int w = te_sat((int64_t)rc.right - rc.left - self->margins.left - self->margins.right);
+    if (w <= fm.max_width) w = fm.max_width + 1;
+    int h = te_sat((int64_t)rc.bottom - rc.top - self->margins.top - self->margins.bottom);
+    if (h <= fm.font_height) h = fm.font_height + 1;
+
+    bool relayout = true;
+    if (!bresetContent) {
+        if (w == self->visWidth && h == self->visHeight) return;
+        // Line breaks depend on the width only when wrapping.
+        relayout = (GetWindowStyle(hwnd) & TES_AUTOWRAP) != 0;
+    }
+    self->visWidth = w;
+    self->visHeight = h;
+
+    if (relayout && te_buffer_count(self) > 0) {
+        TE_LCALL(self, reset);
+        if ((GetWindowStyle(hwnd) & TES_TITLE) && self->title_idx > 0)
+            texteditor_update_title(self);
+        else
+            texteditor_clear_title_values(self);
+    }
+    _update_scrollbar(self);
+    klass(self)->ITextLayoutContext.updateCaret(te_obj(self));
+}
+
+// --- scroll bars ---------------------------------------------------------------------
+
+// A bar whose direction overflows: range 0 .. extent - 1, a page of the view.
+static void scrollbar_show_range(HWND hwnd, int bar, DWORD style_bit, int extent, int page, int pos) {
+    IncludeWindowStyle(hwnd, style_bit);
+    SCROLLINFO info{};
+    info.fMask = SIF_ALL;
+    info.nMin = 0;
+    info.nMax = extent - 1;
+    info.nPage = (unsigned)page;
+    info.nPos = pos;
+    SetScrollInfo(hwnd, bar, &info, TRUE);
+    EnableScrollBar(hwnd, bar, TRUE);
+    ShowScrollBar(hwnd, bar, TRUE);
+}
+
+// A bar with nothing to scroll: hidden in the automatic mode; otherwise shown
+// (enabled or not) with the range 0 .. 1 and no page.
+static void scrollbar_nothing_to_scroll(mRedactor* self, int bar, BOOL enabled) {
+    HWND hwnd = hwnd_of(self);
+    SetScrollPos(hwnd, bar, 0);
+    if (self->scrollBarMode == VOR_TEF_SCROLLBAR_AUTO) {
+        ShowScrollBar(hwnd, bar, FALSE);
+        return;
+    }
+    EnableScrollBar(hwnd, bar, enabled);
+    SCROLLINFO info{};
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    info.nMin = 0;
+    info.nMax = 1;
+    info.nPage = 0;
+    SetScrollInfo(hwnd, bar, &info, TRUE);
+    ShowScrollBar(hwnd, bar, TRUE);
+}
+
+void _update_scrollbar(mRedactor* self) {
+    if (!te_editor_ready(self) || self->visWidth <= 0 || self->visHeight <= 0) return;
+    HWND hwnd = hwnd_of(self);
+    if (self->scrollBarMode == VOR_TEF_SCROLLBAR_NEVER) {
+        ShowScrollBar(hwnd, HSB_VERT, FALSE);
+        ShowScrollBar(hwnd, HSB_HORZ, FALSE);
+        return;
+    }
+    int cx, cy;
+    text_extent(self, &cx, &cy);
+
+    if (self->visHeight < cy)
+        scrollbar_show_range(hwnd, HSB_VERT, HWS_VSCROLL, cy, self->visHeight, self->offY);
+    else
+        scrollbar_nothing_to_scroll(self, HSB_VERT, TRUE);
+
+    // Showing the vertical bar may have resized the view (and re-laid a
+    // wrapped text): the horizontal bar reads the fields afresh.
+    if (GetWindowStyle(hwnd) & TES_AUTOWRAP)
+        scrollbar_nothing_to_scroll(self, HSB_HORZ, FALSE);
+    else if (self->visWidth < cx)
+        scrollbar_show_range(hwnd, HSB_HORZ, HWS_HSCROLL, cx, self->visWidth, self->offX);
+    else
+        scrollbar_nothing_to_scroll(self, HSB_HORZ, TRUE);
+}
+
+// --- repainting after a scroll or a height change -------------------------------------
+
+static void invalidate(HWND hwnd, const RECT& rc) {
+    if (rc.left < rc.right && rc.top < rc.bottom) InvalidateRect(hwnd, &rc, TRUE);
+}
+
+void _scroll_invalidate_window(mRedactor* self, int nx, int ny) {
+    HWND hwnd = hwnd_of(self);
+    RECT view;
+    texteditor_get_view_rect(self, &view);
+    if (texteditor_must_update_bkgnd(self)) {
+        if (nx != self->offX && ny != self->offY)
+            InvalidateRect(hwnd, nullptr, TRUE);
+        else
+            InvalidateRect(hwnd, &view, TRUE);
+        return;
+    }
+    ScrollWindow(hwnd, self->offX - nx, self->offY - ny, &view, nullptr);
+}
+
+void _update_height_changed(mRedactor* self, int ny) {
+    mTextLayout* layout = self->textLayout;
+    if (!layout || layout->old_height == -1 || layout->old_height == layout->new_height) return;
+    HWND hwnd = hwnd_of(self);
+    if (texteditor_must_update_bkgnd(self)) {
+        RECT rc;
+        client_rect(self, &rc);
+        rc.top = std::max(rc.top, te_sat((int64_t)layout->new_height - ny));
+        invalidate(hwnd, rc);
+        layout->old_height = -1;
+        return;
+    }
+    // The lines below the change slide by the height difference. The moved
+    // area never reaches above the view: the top margin keeps its pixels.
+    RECT rc;
+    texteditor_get_view_rect(self, &rc);
+    int change = std::min(layout->old_height, layout->new_height);
+    rc.top = std::max(rc.top, te_sat((int64_t)change - ny + self->margins.top));
+    if (rc.top >= rc.bottom || rc.left >= rc.right) return;
+    ScrollWindow(hwnd, 0, te_sat((int64_t)layout->new_height - layout->old_height), &rc, nullptr);
+}
+
+void _update_height_changed_margins(mRedactor* self) {
+    mTextLayout* layout = self->textLayout;
+    if (!layout || layout->old_height == -1 || layout->old_height == layout->new_height) return;
+    if (texteditor_must_update_bkgnd(self)) return;
+    HWND hwnd = hwnd_of(self);
+    RECT view;
+    texteditor_get_view_rect(self, &view);
+    if (layout->old_height > layout->new_height) {
+        // The band at the bottom of the view that the upward move uncovered.
+        RECT band = view;
+        band.top = std::max(view.top, te_sat((int64_t)view.bottom - (layout->old_height - layout->new_height) - 1));
+        invalidate(hwnd, band);
+    }
+    // The margin strips from the change downwards: they carry the parts of
+    // the decorative lines outside the view, which the move did not take.
+    RECT client;
+    client_rect(self, &client);
+    int top = te_sat((int64_t)std::min(layout->old_height, layout->new_height) - self->offY + self->margins.top);
+    top = std::max(top, client.top);
+    if (self->margins.left > 0) invalidate(hwnd, RECT{client.left, top, client.left + self->margins.left, client.bottom});
+    if (self->margins.right > 0)
+        invalidate(hwnd, RECT{client.right - self->margins.right, top, client.right, client.bottom});
+}
+
+void _update_scrolled_margins(mRedactor* self, int nx, int ny) {
+    HWND hwnd = hwnd_of(self);
+    RECT client;
+    client_rect(self, &client);
+    const RECT& m = self->margins;
+    if (self->offX != nx) {
+        if (m.top > 0) invalidate(hwnd, RECT{client.left, client.top, client.right, client.top + m.top});
+        if (m.bottom > 0) invalidate(hwnd, RECT{client.left, client.bottom - m.bottom, client.right, client.bottom});
+    }
+    if (self->offY != ny) {
+        if (m.left > 0) invalidate(hwnd, RECT{client.left, client.top, client.left + m.left, client.bottom});
+        if (m.right > 0) invalidate(hwnd, RECT{client.right - m.right, client.top, client.right, client.bottom});
+    }
+}
+
+void _update_content_dirty_region(mRedactor* self) {
+    if (!self || !self->textLayout) return;
+    PCLIPRGN rgn = self->textLayout->dirty_area;
+    if (!rgn || IsEmptyClipRgn(rgn)) return;
+    HWND hwnd = hwnd_of(self);
+    RECT view;
+    texteditor_get_view_rect(self, &view);
+    for (const CLIPRECT* c = rgn->head; c; c = c->next) {
+        RECT rc = c->rc, visible;
+        texteditor_rect_view_to_client(self, &rc);
+        if (IntersectRect(&visible, &rc, &view)) InvalidateRect(hwnd, &visible, TRUE);
+    }
+    EmptyClipRgn(rgn);
+}
+
+// --- bringing the moving end into view -----------------------------------------------
+
+// The scroll position along one axis that shows [pos, pos + len) with the
+// least movement (the leading edge wins when the span is longer than the view).
+static int follow_axis(int off, int size, int pos, int len) {
+    if (pos < off || len >= size) return pos;
+    if ((int64_t)pos + len > (int64_t)off + size) return te_sat((int64_t)pos + len - size);
+    return off;
+}
+
+void _make_caret_visible(mRedactor* self, int x, int y, int /*width*/, int height) {
+    if (!te_editor_ready(self)) return;
+    mTextLayout* layout = self->textLayout;
+    if (!(self->flags & VOR_TEF_PAINTED)) {
+        // The first paint draws everything: nothing to move or invalidate,
+        // and the marked rectangles would only pile up until then.
+        layout->old_height = -1;
+        if (layout->dirty_area) EmptyClipRgn(layout->dirty_area);
+        return;
+    }
+    int cx, cy;
+    text_extent(self, &cx, &cy);
+
+    int ny = self->visHeight > cy ? 0 : follow_axis(self->offY, self->visHeight, y, height);
+    ny = std::max(0, std::min(ny, cy - self->visHeight));
+    // Horizontally only the position's left edge is brought in: x lands in
+    // the view's last column at most, so one column beyond the widest line
+    // can be scrolled into view for a caret after its end.
+    int nx = self->visWidth > cx ? 0 : follow_axis(self->offX, self->visWidth, x, 1);
+    nx = std::max(0, te_sat(std::min<int64_t>(nx, (int64_t)cx - self->visWidth + 1)));
+
+    if (nx != self->offX || ny != self->offY) {
+        _scroll_invalidate_window(self, nx, ny);
+        _update_height_changed(self, ny);
+        if (!texteditor_must_update_bkgnd(self)) _update_scrolled_margins(self, nx, ny);
+        self->offX = nx;
+        self->offY = ny;
+    } else {
+        _update_height_changed(self, self->offY);
+    }
+    _update_scrollbar(self);
+    _update_height_changed_margins(self);
+    layout->old_height = -1;
+    _update_content_dirty_region(self);
+}
+
+// --- scrolling by code -----------------------------------------------------------------
+
+// Moves the cursor by d pixels down (up when negative), keeping its x, and
+// collapses the selection onto it; then the view follows the cursor.
+static void page_move_cursor(mRedactor* self, int d) {
+    mTextLayout* l = self->textLayout;
+    // The selection that disappears must be repainted unselected.
+    if (l->sel_begin != l->cursor) textlayout_updateselection(l);
+    l->cursor_y = te_sat((int64_t)l->cursor_y + d);
+    l->text_cursor = TE_LCALL(self, getCharIndex, &l->cursor_x, &l->cursor_y, &l->cursor_height, &l->cursor);
+    // A point below the text lands at its end; take that position's true
+    // pixel place (the end of the last line, or the empty last line).
+    if (l->cursor >= te_buffer_count(self) && te_buffer_count(self) > 0)
+        l->text_cursor = TE_LCALL(self, getCharPos, l->cursor, &l->cursor_x, &l->cursor_y, &l->cursor_height, FALSE);
+    if (l->cursor_y <= self->title_y) {
+        l->cursor_x = self->title_x;
+        l->cursor_y = self->title_y;
+        l->cursor = self->title_idx;
+        l->text_cursor = self->title_text_idx;
+    }
+    l->sel_begin = l->cursor;
+    l->sel_begin_x = l->cursor_x;
+    l->sel_begin_y = l->cursor_y;
+    l->sel_begin_height = l->cursor_height;
+    l->text_sel_begin = l->text_cursor;
+    _update_caret(self, _make_caret_visible);
+}
+
+// After a scroll step that moved the view: the caret follows (the view is not
+// moved back to it), then the margins, the height report and the dirty area.
+static void finish_scroll(mRedactor* self) {
+    _update_caret(self, nullptr);
+    _update_height_changed_margins(self);
+    self->textLayout->old_height = -1;
+    _update_content_dirty_region(self);
+}
+
+static bool is_page_code(int code) { return code == 5 || code == 6; }
+
+void _update_scroll_region(mRedactor* self, int d, int p, int code, BOOL bHScroll) {
+    if (!te_editor_ready(self)) return;
+    int cx, cy;
+    text_extent(self, &cx, &cy);
+    int off = bHScroll ? self->offX : self->offY;
+    int extent = bHScroll ? cx : cy;
+    int size = bHScroll ? self->visWidth : self->visHeight;
+    if (p >= 0) d = p - off;
+    int64_t max = (int64_t)extent - size;
+
+    int64_t target;
+    if (d > 0 && off < max) {
+        target = std::min<int64_t>((int64_t)off + d, max);
+    } else if (d < 0 && off > 0) {
+        target = std::max<int64_t>((int64_t)off + d, 0);
+    } else {
+        // The view cannot move; a page code still moves the cursor.
+        if (!bHScroll && is_page_code(code)) page_move_cursor(self, d);
+        self->flags &= ~VOR_TEF_CURSORPAGEMOVE;
+        return;
+    }
+
+    HWND hwnd = hwnd_of(self);
+    target = std::min(target, max);
+    if (target < 0 || target == off) {
+        self->flags &= ~VOR_TEF_CURSORPAGEMOVE;
+        return;
+    }
+    int t = (int)target;  // within 0 .. extent - size
+    if (bHScroll) {
+        SetScrollPos(hwnd, HSB_HORZ, t);
+        _scroll_invalidate_window(self, t, self->offY);
+        _update_height_changed(self, self->offY);
+        if (!texteditor_must_update_bkgnd(self)) _update_scrolled_margins(self, t, self->offY);
+        self->offX = t;
+        finish_scroll(self);
+    } else {
+        SetScrollPos(hwnd, HSB_VERT, t);
+        _scroll_invalidate_window(self, self->offX, t);
+        _update_height_changed(self, t);
+        if (!texteditor_must_update_bkgnd(self)) _update_scrolled_margins(self, self->offX, t);
+        self->offY = t;
+        if ((self->flags & VOR_TEF_CURSORPAGEMOVE) && is_page_code(code)) {
+            // A height change slid above is finished here, so that the caret
+            // update of the page move does not slide it a second time.
+            _update_height_changed_margins(self);
+            self->textLayout->old_height = -1;
+            page_move_cursor(self, d);
+        } else {
+            finish_scroll(self);
+        }
+    }
+    self->flags &= ~VOR_TEF_CURSORPAGEMOVE;
+}
+
+void mRedactor_onHScroll(mRedactor* self, int code, int position) {
+    if (!te_editor_ready(self)) return;
+    int step = step_of(self->scrollHStep), d = 0, p = -1;
+    switch (code) {
+        case 3: d = -step; break;
+        case 4: d = step; break;
+        case 7: d = step - self->visWidth; break;
+        case 8: d = self->visWidth - step; break;
+        case 9:
+        case 10: p = std::max(position, 0); break;
+        default: break;
+    }
+    _update_scroll_region(self, d, p, code, TRUE);
+}
+
+void mRedactor_onVScroll(mRedactor* self, int code, int position) {
+    if (!te_editor_ready(self)) return;
+    int step = step_of(self->scrollVStep), d = 0, p = -1;
+    switch (code) {
+        case 2: d = step; break;
+        case 26: d = -step; break;
+        case 5: d = step - self->visHeight; break;
+        case 6: d = self->visHeight - step; break;
+        case 9:
+        case 10: p = std::max(position, 0); break;
+        default: break;
+    }
+    _update_scroll_region(self, d, p, code, FALSE);
+}

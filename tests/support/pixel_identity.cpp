@@ -1,0 +1,191 @@
+#include "support/pixel_identity.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+// --- snapshots -------------------------------------------------------------------------
+
+TeSnapshot te_snapshot(HWND top) {
+    TeSnapshot shot;
+    if (const TvkSurface* s = tvkGetSurface(top)) {
+        shot.width = s->width;
+        shot.height = s->height;
+        shot.pixels = s->pixels;
+    }
+    return shot;
+}
+
+bool te_write_png(const TeSnapshot& shot, const std::string& path) {
+    if (shot.width <= 0 || shot.height <= 0) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info;
+    std::vector<png_byte> row((size_t)shot.width * 3);
+    if (ok && setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, (png_uint_32)shot.width, (png_uint_32)shot.height, 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < shot.height; ++y) {
+            for (int x = 0; x < shot.width; ++x) {
+                gal_pixel p = shot.pixels[(size_t)y * shot.width + x];
+                row[(size_t)x * 3] = (png_byte)(p >> 16);
+                row[(size_t)x * 3 + 1] = (png_byte)(p >> 8);
+                row[(size_t)x * 3 + 2] = (png_byte)p;
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    } else {
+        ok = false;
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    std::fclose(f);
+    return ok;
+}
+
+RECT te_diff_box(const TeSnapshot& a, const TeSnapshot& b) {
+    if (a.width != b.width || a.height != b.height)
+        return RECT{0, 0, std::max(a.width, b.width), std::max(a.height, b.height)};
+    RECT box{a.width, a.height, 0, 0};
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            size_t i = (size_t)y * a.width + x;
+            if (a.pixels[i] == b.pixels[i]) continue;
+            box.left = std::min(box.left, x);
+            box.top = std::min(box.top, y);
+            box.right = std::max(box.right, x + 1);
+            box.bottom = std::max(box.bottom, y + 1);
+        }
+    }
+    if (box.left >= box.right) box = RECT{0, 0, 0, 0};
+    return box;
+}
+
+std::string te_artifact_dir() {
+    const char* bin = std::getenv("TE_BINARY_DIR");
+    std::filesystem::path dir =
+        bin && *bin ? std::filesystem::path(bin) / "pixel-identity" : std::filesystem::temp_directory_path();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir.string();
+}
+
+static std::string file_stem(const std::string& label) {
+    std::string s;
+    for (char c : label) s += (std::isalnum((unsigned char)c) || c == '-' || c == '_') ? c : '_';
+    return s.empty() ? std::string("step") : s;
+}
+
+::testing::AssertionResult te_pixel_identity(HWND top, HWND control, const std::string& label) {
+    if (!IsWindow(top) || !IsWindow(control)) return ::testing::AssertionFailure() << label << ": no window";
+    UpdateWindow(top);
+    TeSnapshot incremental = te_snapshot(top);
+    InvalidateRect(control, nullptr, TRUE);
+    UpdateWindow(top);
+    TeSnapshot repainted = te_snapshot(top);
+    RECT box = te_diff_box(incremental, repainted);
+    if (box.left >= box.right) return ::testing::AssertionSuccess();
+
+    std::string base = te_artifact_dir() + "/" + file_stem(label);
+    bool written = te_write_png(incremental, base + "-incremental.png") &&
+                   te_write_png(repainted, base + "-repainted.png");
+    return ::testing::AssertionFailure() << label << ": the incremental repaint differs from a full repaint in ("
+                                         << box.left << ", " << box.top << ")-(" << box.right << ", "
+                                         << box.bottom << ") of the surface; "
+                                         << (written ? "images: " + base + "-{incremental,repainted}.png"
+                                                     : std::string("images could not be written"));
+}
+
+// --- the host window ---------------------------------------------------------------------
+
+static const char* const kTopClass = "te-test-top";
+
+void te_test_register() {
+    static bool done = false;
+    if (done) return;
+    RegisterTextEditControl();
+    if (!IsControlClassRegistered(kTopClass)) {
+        WNDCLASS wc{};
+        wc.spClassName = kTopClass;
+        wc.iBkColor = 0x808080;  // unlike the control's background, so that stray paints show
+        wc.WinProc = __tvk_def_proc[0];
+        AddNewControlClass(&wc);
+    }
+    done = true;
+}
+
+TeEditorHost::TeEditorHost(DWORD style, DWORD exStyle, int width, int height) {
+    te_test_register();
+    top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 0, 0, width + 8, height + 8, 0, 0);
+    RECT rc{};
+    GetClientRect(top, &rc);
+    edit = CreateWindowEx("textedit", "", style | HWS_CHILD | HWS_VISIBLE, exStyle, 100, 4, 4, width, height, top, 0);
+}
+
+TeEditorHost::~TeEditorHost() {
+    if (IsWindow(top)) DestroyWindow(top);
+}
+
+mRedactor* TeEditorHost::editor() const { return reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)); }
+
+void TeEditorHost::replace(int at, int count, const std::string& text) const {
+    mRedactor* e = editor();
+    TE_BCALL(e, replace, at, count, text.data(), (int)text.size());
+}
+
+void TeEditorHost::set_text(const std::string& text) const { replace(0, this->count(), text); }
+
+int TeEditorHost::count() const { return te_buffer_count(editor()); }
+
+std::string TeEditorHost::text() const {
+    mRedactor* e = editor();
+    std::string s((size_t)count(), '\0');
+    if (!s.empty()) TE_BCALL(e, getText, 0, s.data(), (int)s.size());
+    return s;
+}
+
+void TeEditorHost::set_cursor(int text_index, bool isSel) const {
+    mRedactor* e = editor();
+    TE_LCALL(e, setCursor, text_index, isSel ? TRUE : FALSE);
+}
+
+void TeEditorHost::set_margins(RECT margins) const {
+    mRedactor* e = editor();
+    e->margins = margins;
+    _update_content_view(e, FALSE);
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
+void TeEditorHost::resize(int width, int height) const { MoveWindow(edit, 4, 4, width, height); }
+
+void TeEditorHost::paint() const { UpdateWindow(top); }
+
+SIZE TeEditorHost::extent() const {
+    mRedactor* e = editor();
+    SIZE s{0, 0};
+    TE_LCALL(e, getTextBoundSize, &s.cx, &s.cy);
+    return s;
+}
+
+RECT TeEditorHost::view_rect() const {
+    RECT rc{};
+    texteditor_get_view_rect(editor(), &rc);
+    return rc;
+}
+
+std::string te_numbered_lines(int lines, int pad) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) {
+        s += "line " + std::to_string(i) + std::string((size_t)std::max(pad, 0), 'x');
+        if (i + 1 < lines) s += '\n';
+    }
+    return s;
+}
