@@ -22,13 +22,13 @@ DemoLayout demo_layout(int width, int height) {
     int h = std::max(height, kStatus + 4 * kPad + 2 * (kLabel + kMinControl));
     d.status = rect(0, h - kStatus, w, h);
     int bottom = d.status.top - kPad;
-    int colW = (w - 3 * kPad) * 9 / 20;  // the listing gets the wider column
+    int colW = (w - 3 * kPad) / 2;
     int leftL = kPad, leftR = kPad + colW;
     int rightL = leftR + kPad, rightR = w - kPad;
 
     int top = kPad;
     int avail = bottom - top - 2 * kLabel - kPad;
-    int notesH = std::max(kMinControl, avail * 60 / 100);
+    int notesH = std::max(kMinControl, avail * 63 / 100);
     d.notesLabel = rect(leftL, top, leftR, top + kLabel);
     d.notes = rect(leftL, top + kLabel, leftR, top + kLabel + notesH);
     int roTop = d.notes.bottom + kPad;

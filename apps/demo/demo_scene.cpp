@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "demo.h"
+#include "tolvik/tvkbackend.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ struct State {
     WNDPROC controlProc = nullptr;  // the control's own procedure, behind ours
     std::string status;
     std::string lastNote = "none yet";
-    HWND framed = 0;  // the control drawn with the focus frame
+    HWND framed = 0;    // the control drawn with the focus frame
+    HWND lastPane = 0;  // the pane that had the focus last
 };
 
 State g;
@@ -187,6 +189,9 @@ LRESULT main_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
         case HM_PAINT:
             paint(hwnd);
             return 0;
+        case HM_SETFOCUS:  // as a dialog does: the focus goes on to the pane that had it last
+            if (IsWindow(g.lastPane)) SetFocus(g.lastPane);
+            return 0;
         case HM_COMMAND: {
             int code = (int)((wParam >> 16) & 0xFFFF);
             const char* n = notification_name(code);
@@ -197,6 +202,7 @@ LRESULT main_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
             else
                 snprintf(buf, sizeof buf, "0x%04X (%s)", (unsigned)code, from ? from : "?");
             g.lastNote = buf;
+            if (code == TEN_SETFOCUS && from) g.lastPane = (HWND)lParam;
             refresh_status();
             return 0;
         }
@@ -223,8 +229,26 @@ bool follows_status(int message) {
     }
 }
 
+constexpr int kKeyF12 = 88;
+
+// F12 writes what the window shows, caret included, to a numbered file.
+void screenshot() {
+    static int n = 0;
+    char path[64];
+    snprintf(path, sizeof path, "textedit-demo-%d.png", ++n);
+    if (tvkSaveWindowPNG(g.scene.top, path, TRUE))
+        printf("textedit-demo: wrote %s\n", path);
+    else
+        fprintf(stderr, "textedit-demo: cannot write %s\n", path);
+    fflush(stdout);
+}
+
 // In front of each control: the control answers, then the status line follows.
 LRESULT edit_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
+    if (message == HM_KEYDOWN && wParam == kKeyF12) {
+        screenshot();
+        return 0;
+    }
     LRESULT r = g.controlProc ? g.controlProc(hwnd, message, wParam, lParam) : 0;
     if (follows_status(message) && (message != HM_MOUSEMOVE || GetCapture() == hwnd)) refresh_status();
     return r;

@@ -29,12 +29,9 @@ const char* demo_notes_text() {
 }
 
 const char* demo_readonly_text() {
-    return "Keys\n"
-           "Arrows, Home, End, Page Up, Page Down\tmove the caret; with Shift they select\n"
-           "Ctrl+A  Ctrl+C  Ctrl+X  Ctrl+V\tselect all, copy, cut, paste\n"
-           "Insert\ttoggles overwrite mode\n"
-           "Ctrl+Tab\tthe next pane (Tab alone is a character)\n"
-           "Ctrl+Q\tquits\n"
+    return "Arrows, Home, End, Page Up, Page Down move the caret; with Shift they select. "
+           "Ctrl+A selects all; Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste. Insert toggles overwrite mode.\n"
+           "Ctrl+Tab goes to the next pane (Tab alone is a character); Ctrl+Q quits.\n"
            "\n"
            "This pane is read-only: typing is refused with an alert (the window flashes), "
            "while selecting and copying work.";

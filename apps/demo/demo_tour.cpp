@@ -41,7 +41,7 @@ struct Tour {
     void notes() {
         click(l.notes.left + 40, l.notes.bottom - 14);
         key(TVK_KEY_ENTER);
-        type("Typed by the tour: h\xC3\xA9llo, \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C \xE2\x9C\x93");
+        type("Typed by the tour: h\xC3\xA9llo, \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C!");
     }
 
     // Source: the wheel, a page key, the horizontal thumb dragged, a selection by keys.
@@ -56,17 +56,18 @@ struct Tour {
         RECT strip, thumb;
         if (tvkScrollBarGeometry(s.source, HSB_HORZ, &strip, &thumb)) {
             int tx = (thumb.left + thumb.right) / 2, ty = (thumb.top + thumb.bottom) / 2;
-            drag(tx, ty, tx + (strip.right - strip.left) / 6, ty, 6);
+            int far = tx + (strip.right - strip.left) / 5;
+            drag(tx, ty, far, ty, 6);
+            drag(far, ty, tx - (strip.right - strip.left) / 5, ty, 6);  // and back to the left end
         }
         click(l.source.left + 90, l.source.top + 120);
         key(TVK_KEY_DOWN, KS_LEFTSHIFT, 3);
-        key(TVK_KEY_END, KS_LEFTSHIFT);
     }
 
     // Read-only: a mouse selection copied, then a refused key (an alert).
     void readonly() {
-        int y = l.readonly.top + 36;
-        drag(l.readonly.left + 11, y, l.readonly.left + 150, y, 5);
+        int y = l.readonly.top + 16;  // the first line, below the top margin
+        drag(l.readonly.left + 11, y, l.readonly.left + 200, y, 5);
         key(TVK_KEY_C, KS_LEFTCTRL);
         type("x");
     }
@@ -77,6 +78,7 @@ struct Tour {
         type(" \xE2\x80\x94 pasted: ");
         key(TVK_KEY_V, KS_LEFTCTRL);
         key(TVK_KEY_HOME, KS_LEFTSHIFT);
+        key(TVK_KEY_UP, KS_LEFTSHIFT);
     }
 };
 

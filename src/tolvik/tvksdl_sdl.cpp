@@ -390,8 +390,9 @@ void tvkSdlClose() {
     SDL_DestroyRenderer(g.renderer);
     SDL_DestroyWindow(g.window);
     g = Sdl{};
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
+    // SDL itself stays initialised until the process ends: quitting its video
+    // driver unloads the X libraries it opened, and what those keep at exit
+    // could then no longer be told apart from leaks of this program.
 }
 
 // --- synthetic input ---------------------------------------------------------------------
