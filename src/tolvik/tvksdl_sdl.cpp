@@ -32,6 +32,7 @@ struct Sdl {
     Uint32 blinkAt = 0;   // next blink toggle
     long pings = 0;
     Uint32 flashUntil = 0;
+    bool flashing = false;  // the last rendering showed the flash
     bool dirty = true;    // the window needs rendering
     int mouseX = 0, mouseY = 0;
     SDL_Cursor* arrow = nullptr;
@@ -306,10 +307,9 @@ void step_blink_and_flash() {
         g.flashUntil = now + kFlashMs;
         g.dirty = true;
     }
-    static bool flashing = false;
     bool f = SDL_TICKS_PASSED(g.flashUntil, now) == SDL_FALSE;
-    if (f != flashing) g.dirty = true;
-    flashing = f;
+    if (f != g.flashing) g.dirty = true;  // the flash starts or ends
+    g.flashing = f;
 }
 
 void push(SDL_Event& e) {
