@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 
 BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libpng-dev \
              fonts-dejavu-core fonts-wqy-microhei
-TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev
+TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
 DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
 BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev
 FUZZ_PKGS := $(BASE_PKGS) clang
@@ -23,9 +23,11 @@ all: $(BUILD)/Makefile
 $(BUILD)/Makefile:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# With a display the demo opens its window; without one it plays its tour
+# and writes demo.png here. (-U: look for SDL2 again, it may be new.)
 demo:
 	@scripts/ensure-packages.sh $(DEMO_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF -U__pkg_config_checked_SDL2
 	cmake --build $(BUILD) -j$(JOBS) --target textedit-demo
 	$(BUILD)/textedit-demo $(ARGS)
 
