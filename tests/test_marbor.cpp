@@ -191,6 +191,8 @@ struct JoinCase {
     int root_level_after;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.before << " -> " << c.after; }
+
 class ArborJoin : public Arbor, public ::testing::WithParamInterface<JoinCase> {};
 
 TEST_P(ArborJoin, UnderfullNodeJoinsOrRedistributes) {

@@ -7,10 +7,6 @@
 #include "textedit/mredact.h"
 #include "tolvik/tvkbackend.h"
 
-// Weak until every class of the control links: without it the runner still
-// drives its own and its tests' window classes.
-BOOL RegisterTextEditControl(void) __attribute__((weak));
-
 namespace terun {
 
 static const char k_top_class[] = "textedit-run-top";
@@ -39,7 +35,7 @@ static LRESULT top_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
 }
 
 void host_setup() {
-    if (RegisterTextEditControl && !IsControlClassRegistered("textedit")) RegisterTextEditControl();
+    if (!IsControlClassRegistered("textedit")) RegisterTextEditControl();
     if (!IsControlClassRegistered(k_top_class)) {
         WNDCLASS wc{};
         wc.spClassName = k_top_class;

@@ -13,6 +13,14 @@
 //  - non-root inner nodes have 6..12 children, the root at most 12;
 //  - numChildren, numLeaves and the derived keys agree with the children;
 //  - the root has level >= 1 and the tree has at least two leaves.
+//
+// Out of memory: a tree whose three first nodes cannot all be made keeps no
+// root (rootNode null) and no node; its operations then do nothing (search
+// null, insertLeaf FALSE). insertLeaf allocates the nodes its splits need
+// before linking the leaf; if that fails it returns FALSE with nothing changed
+// and the leaf stays the caller's to delete (so does a leaf the iterator's
+// insert could not place: the iterator then does not move). Deletion and
+// joins never allocate.
 #pragma once
 
 #include "object.h"

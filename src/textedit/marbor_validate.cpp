@@ -71,8 +71,11 @@ static bool marbor_check_subtree(const marbor_check& c, const mCommArborNode* no
         return false;
     }
     if (!c.check_node) return true;
-    marbor_fail(c, "key check failed at node %p (level %u)", (const void*)node, node->level);
-    return c.check_node(c.tree, node, c.user, c.why, c.why_size);
+    if (c.why && c.why_size) c.why[0] = '\0';
+    if (c.check_node(c.tree, node, c.user, c.why, c.why_size)) return true;
+    if (c.why && c.why_size && !c.why[0])
+        marbor_fail(c, "key check failed at node %p (level %u)", (const void*)node, node->level);
+    return false;
 }
 
 bool marbor_validate(const mCommArbor* tree, marbor_node_check check_node, void* user, char* why, size_t why_size) {

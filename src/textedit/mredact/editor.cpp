@@ -199,6 +199,8 @@ void mRedactor_onSetFocus(mRedactor* self, HWND other, LPARAM) {
     int count = te_buffer_count(self);
     if (count == (self->title_idx > 0 ? self->title_idx : 0))
         klass(self)->ITextLayoutContext.updateCaret(te_obj(self));
+    else
+        _update_caret(self, nullptr);  // show the caret where it is, without scrolling to it
 }
 
 void mRedactor_onKillFocus(mRedactor* self, HWND, LPARAM) {
