@@ -31,16 +31,16 @@ demo:
 
 test:
 	@scripts/ensure-packages.sh $(TEST_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_LONG_TESTS=OFF
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && $(CTEST) -LE long
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_LONG_TESTS=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) -LE long
 
 test-long:
 	@scripts/ensure-packages.sh $(TEST_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_LONG_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && $(CTEST) -L long
 
