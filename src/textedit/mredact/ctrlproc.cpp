@@ -223,7 +223,7 @@ LRESULT mRedactor_wndProc(mRedactor* self, int message, WPARAM wParam, LPARAM lP
             return pass_on(self, message, wParam, lParam);
         case HM_SIZECHANGED:
             if (const RECT* rc = reinterpret_cast<const RECT*>(lParam))
-                c->onCSizeChanged(self, rc->right - rc->left, rc->bottom - rc->top);
+                c->onCSizeChanged(self, te_extent(rc->left, rc->right), te_extent(rc->top, rc->bottom));
             return 0;
         case HM_SETFOCUS:
             c->onSetFocus(self, (HWND)wParam, lParam);
