@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "support/recording_window.h"
+
 namespace {
 
 const char* const kTopClass = "te-fixture-top";
@@ -38,12 +40,8 @@ struct TeEditParent {
 
     static void register_once() {
         RegisterTextEditControl();
-        if (IsControlClassRegistered(kTopClass)) return;
-        WNDCLASS wc{};
-        wc.spClassName = kTopClass;
-        wc.iBkColor = 0x808080;  // unlike the control's background, so that stray paints show
-        wc.WinProc = proc;
-        AddNewControlClass(&wc);
+        // A background unlike the control's, so that stray paints show.
+        te_register_window_class(kTopClass, proc, 0x808080);
     }
 };
 
