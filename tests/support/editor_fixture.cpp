@@ -48,13 +48,15 @@ struct TeEditParent {
 TeEdit::TeEdit(const char* font, DWORD style, int w, int h, const char* caption)
     : TeEdit(TeEditOptions{.font = font, .style = style, .width = w, .height = h, .caption = caption}) {}
 
-TeEdit::TeEdit(const TeEditOptions& options) : options_(options), caption_(options.caption ? options.caption : "") {
+TeEdit::TeEdit(const TeEditOptions& options)
+    : options_(options), caption_(options.caption ? options.caption : "") {
     options_.caption = nullptr;
     TeEditParent::register_once();
     top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, options_.at.x, options_.at.y, options_.width + 8,
                          options_.height + 8, 0, 0);
     TeEditParent::hosts()[top] = this;
     recreate();
+    options_.font = nullptr;  // made once; the host keeps it in `font`
     notes_.clear();
 }
 
@@ -68,8 +70,8 @@ TeEdit::~TeEdit() {
 
 void TeEdit::recreate() {
     if (IsWindow(edit)) DestroyWindow(edit);
-    edit = CreateWindowEx("textedit", caption_.c_str(), options_.style | HWS_CHILD | HWS_VISIBLE, options_.exStyle,
-                          100, 4, 4, options_.width, options_.height, top, 0);
+    edit = CreateWindowEx("textedit", caption_.c_str(), options_.style | HWS_CHILD | HWS_VISIBLE,
+                          options_.exStyle, 100, 4, 4, options_.width, options_.height, top, 0);
     const char* name = options_.font;
     if (!font && name && std::string(name) != "test") font = CreateLogFontByName(name, 16);
     if (font) SetWindowFont(edit, font);
@@ -212,7 +214,8 @@ void TeEdit::paint() const { UpdateWindow(top); }
 // The buffer's and (with `layout`) the layout's checkers; "" when they hold.
 static std::string structure_fault(mRedactor* e, bool layout) {
     char why[256] = "";
-    if (e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why)) return std::string("buffer: ") + why;
+    if (e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why))
+        return std::string("buffer: ") + why;
     if (layout && e->textLayout && !textlayout_check(e->textLayout, why, sizeof why))
         return std::string("layout: ") + why;
     return "";

@@ -134,8 +134,8 @@ public:
 private:
     friend struct TeEditParent;  // the parent's procedure, which records and dispatches notifications
 
-    TeEditOptions options_;
-    std::string caption_;  // options_.caption, kept for recreate()
+    TeEditOptions options_;  // font and caption null after construction
+    std::string caption_;    // options_.caption, kept for recreate()
     std::vector<int> notes_;
     Notify notify_;
 };

@@ -16,7 +16,7 @@ struct TeMsg {
 
 // The messages received, oldest first.
 class TeMessageLog : public std::vector<TeMsg> {
-public:
+  public:
     void record(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
         push_back(TeMsg{hwnd, message, wParam, lParam});
     }
