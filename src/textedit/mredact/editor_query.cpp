@@ -1,15 +1,394 @@
-// Placeholder: paragraph and line queries answer their failure values until they land.
+// Paragraph and line queries of the editor: counts, lengths and texts of
+// paragraphs and visual lines, the caret placed and read by paragraph or line,
+// and a selection given by paragraphs.
+//
+// Everything here sees only the editable text: with a title (title_idx > 0),
+// paragraph 0 and line 0 are those in which the text after the title begins,
+// their column 0 is the first character after the title, and positions are
+// character positions counted from the end of the title. Paragraph and line
+// numbers go through the title conversion of editor_title.cpp.
+//
+// Lines are found by descending the layout tree by its counts (numLeaves,
+// para_count, str_count, text_count, height), never by walking the leaves from
+// the first one: every query costs O(log lines) plus, where a text is read,
+// the bytes it reads. A line "ends with a line return" exactly when its
+// para_count is 1 (the layout's checker holds that against the buffer).
+#include <climits>
+#include <cstring>
+
 #include "editor_internal.h"
 
-int mRedactor_getParaText(mRedactor*, int, int, int, char*) { return 0; }
-int mRedactor_getLineText(mRedactor*, int, int, int, char*) { return 0; }
-int mRedactor_getParaLength(mRedactor*, int, int*) { return -1; }
-int mRedactor_getParaLengthInMChar(mRedactor*, int, int*) { return -1; }
-int mRedactor_getLineLength(mRedactor*, int, int*, BOOL) { return -1; }
-int mRedactor_getParaNum(mRedactor*) { return 0; }
-int mRedactor_setCaretPosByPara(mRedactor*, unsigned, unsigned, BOOL) { return -1; }
-int mRedactor_getCaretPosByPara(mRedactor*, int*, int*, int*, BOOL) { return -1; }
-int mRedactor_setCaretPosByLine(mRedactor*, unsigned, unsigned, BOOL) { return -1; }
-int mRedactor_getCaretPosByLine(mRedactor*, int*, int*, int*, BOOL) { return -1; }
-int mRedactor_getLineCount(mRedactor*) { return -1; }
-int mRedactor_setSel(mRedactor*, unsigned, unsigned, unsigned, unsigned) { return -1; }
+namespace {
+
+// A visual line found by a descent, with the sums of the lines before it.
+struct te_line_ref {
+    mTextLayoutNode* line;  // null when no line qualifies; the sums are then the totals
+    long long lines;        // lines before it
+    long long paras;        // line returns before it
+    long long str_start;    // bytes before it
+    long long text_start;   // characters before it
+    long long y;            // content y of its top
+};
+
+long long leaves_of(const mCommArborNode* n) { return n->level == 0 ? 1 : (long long)n->numLeaves; }
+
+void add_sums(te_line_ref* r, const mTextLayoutNode* n) {
+    r->lines += leaves_of(&n->base);
+    r->paras += n->para_count;
+    r->str_start += n->str_count;
+    r->text_start += n->text_count;
+    r->y += n->height;
+}
+
+// One root-to-leaf descent: at each level the first child for which
+// `inside(sums so far, child)` holds is entered, the ones before it summed.
+template <class Inside>
+te_line_ref descend(mTextLayout* layout, Inside inside) {
+    te_line_ref r{nullptr, 0, 0, 0, 0, 0};
+    mTextLayoutNode* node = textlayout_root(layout);
+    if (!node) return r;
+    if (node->base.level == 0) {
+        if (inside(r, node)) r.line = node;
+        return r;
+    }
+    while (node->base.level > 0) {
+        mTextLayoutNode* next = nullptr;
+        for (mCommArborNode* c = node->base.children; c; c = c->next) {
+            if (inside(r, te_node(c))) {
+                next = te_node(c);
+                break;
+            }
+            add_sums(&r, te_node(c));
+        }
+        if (!next) return r;
+        node = next;
+    }
+    r.line = node;
+    return r;
+}
+
+// Visual line `n`, counted from 0.
+te_line_ref line_by_number(mTextLayout* layout, long long n) {
+    return descend(layout, [n](const te_line_ref& r, const mTextLayoutNode* c) {
+        return r.lines + leaves_of(&c->base) > n;
+    });
+}
+
+// The line that closes paragraph `p`: the (p+1)-th line ending with a line return.
+te_line_ref para_end_line(mTextLayout* layout, long long p) {
+    return descend(layout, [p](const te_line_ref& r, const mTextLayoutNode* c) { return r.paras + c->para_count > p; });
+}
+
+// The line that holds byte `b`.
+te_line_ref line_by_str(mTextLayout* layout, long long b) {
+    return descend(layout,
+                   [b](const te_line_ref& r, const mTextLayoutNode* c) { return r.str_start + c->str_count > b; });
+}
+
+int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
+
+bool has_title(const mRedactor* self) { return self->title_idx > 0; }
+int title_chars(const mRedactor* self) { return self->title_text_idx > 0 ? self->title_text_idx : 0; }
+
+// Bytes of the last `col` characters of the title: the title's part of the
+// paragraph or line in which the editable text begins.
+int title_bytes_in(mRedactor* self, int col) {
+    if (!has_title(self) || col <= 0) return 0;
+    int bytes = 0;
+    TE_LCALL(self, textCount2Len, self->title_text_idx - col, col, &bytes);
+    return bytes;
+}
+
+// Visible bytes from byte `pos`, up to the next line return, zero byte or end
+// of text, at most `limit` (negative: none); *text the bytes there.
+int visible_run_at(mRedactor* self, int pos, int limit, const char** text) {
+    *text = nullptr;
+    ITextIterator* it = TE_BCALL(self, getAt, pos);
+    if (!it) return -1;
+    int visible = 0;
+    int len = limit;
+    if (TE_ICALL(it, index) == pos) *text = TE_ICALL(it, getMore, &len, &visible, FALSE);
+    TE_ICALL(it, releaseIterator);
+    return *text ? visible : 0;
+}
+
+// Copies `n` bytes at byte `at` into `buffer` and terminates them; a zero
+// byte in the text ends the copy and the rest is zero-filled.
+int copy_out(mRedactor* self, int at, int n, char* buffer) {
+    if (n <= 0) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const char* text = nullptr;
+    ITextIterator* it = TE_BCALL(self, getAt, at);
+    int got = 0;
+    if (it) {
+        int len = n;
+        if (TE_ICALL(it, index) == at) text = TE_ICALL(it, getMore, &len, nullptr, FALSE);
+        got = text ? (len < n ? len : n) : 0;
+        TE_ICALL(it, releaseIterator);
+    }
+    if (got > 0) strncpy(buffer, text, (size_t)got);
+    buffer[got] = '\0';
+    return got;
+}
+
+int caret_text_pos(mRedactor* self, BOOL isSel, int* height, int* y) {
+    int h = 0, cy = 0;
+    int pos = TE_LCALL(self, getCursor, nullptr, &cy, &h, isSel);
+    if (height) *height = h;
+    if (y) *y = cy;
+    return pos;
+}
+
+int caret_result(mRedactor* self, BOOL isSel) {
+    return TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, isSel) - title_chars(self);
+}
+
+}  // namespace
+
+// --- counts -----------------------------------------------------------------------------
+
+int mRedactor_getParaNum(mRedactor* self) {
+    if (!te_editor_ready(self)) return 0;
+    int count = te_buffer_count(self);
+    if (count == self->title_idx || count == 0) return 0;
+    int n = TE_LCALL(self, getParaByIndex, count, nullptr, FALSE) + 1;
+    return has_title(self) ? n - self->title_paracount : n;
+}
+
+int mRedactor_getLineCount(mRedactor* self) {
+    if (!te_editor_ready(self)) return -1;
+    mTextLayout* layout = self->textLayout;
+    if (te_buffer_count(self) == self->title_idx) return 0;
+    mTextLayoutNode* root = textlayout_root(layout);
+    if (!root) return 0;
+    long long leaves = leaves_of(&root->base);
+    // Lines that hold text come first, null-key lines after them.
+    long long text_lines = 0;
+    if (root->str_count > 0) {
+        te_line_ref last = line_by_str(layout, (long long)root->str_count - 1);
+        if (last.line) text_lines = last.lines + 1;
+    }
+    // With a title, counting starts at the line holding the first byte after
+    // it, or at the first null-key line when the title is all the text.
+    long long first = 0;
+    if (has_title(self)) {
+        te_line_ref at = line_by_str(layout, self->title_idx);
+        first = at.line ? at.lines : text_lines;
+        if (first >= leaves) return 0;
+    }
+    // Text lines have a height (measured height and line spacing); the count
+    // ends at the first null-key line without one.
+    long long n = first < text_lines ? text_lines - first : 0;
+    long long from = first > text_lines ? first : text_lines;
+    te_line_ref tail = line_by_number(layout, from);
+    if (tail.line) {
+        mCommArborLeafIterator it = textlayout_leaf_iterator(layout, tail.line);
+        for (mCommArborNode* c = &tail.line->base; c && te_node(c)->height > 0; c = klass(&it)->next(&it)) ++n;
+    }
+    return clamp_int(n);
+}
+
+// --- lengths ----------------------------------------------------------------------------
+
+int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
+    if (!te_editor_ready(self) || index < 0) return -1;
+    int count = te_buffer_count(self);
+    int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    int col = 0;
+    texteditor_add_title_content(self, &index, &col, FALSE);
+    int pos = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
+    if (pos >= count) {
+        if (startPos) *startPos = count;
+        return 0;
+    }
+    if (startPos) *startPos = pos;
+    const char* text;
+    int n = visible_run_at(self, pos, -1, &text);
+    return n > 0 ? n : 0;
+}
+
+int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
+    if (!te_editor_ready(self) || paraNo < 0) return -1;
+    mTextLayout* layout = self->textLayout;
+    int count = te_buffer_count(self);
+    int b = paraNo == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    int col = 0;
+    texteditor_add_title_content(self, &paraNo, &col, FALSE);
+
+    mTextLayoutNode* root = textlayout_root(layout);
+    long long paras = root ? root->para_count : 0;
+    long long total_str = root ? root->str_count : 0, total_text = root ? root->text_count : 0;
+    // Paragraph p starts after the line that closes paragraph p - 1.
+    long long bs = 0, cs = 0;
+    if (paraNo > 0) {
+        te_line_ref prev = para_end_line(layout, (long long)paraNo - 1);
+        bs = prev.line ? prev.str_start + prev.line->str_count : total_str;
+        cs = prev.line ? prev.text_start + prev.line->text_count : total_text;
+    }
+    if (bs >= count) {
+        if (startPos) *startPos = count;
+        return 0;
+    }
+    long long chars;
+    if (paraNo < paras) {
+        te_line_ref end = para_end_line(layout, paraNo);
+        chars = end.text_start + end.line->text_count - cs;
+        if (chars > 0) --chars;  // its line return
+    } else {
+        chars = total_text - cs;
+    }
+    if (has_title(self) && paraNo == self->title_paracount) chars -= self->title_last_para_text_index;
+    if (startPos) *startPos = clamp_int(bs + b);
+    return clamp_int(chars);
+}
+
+int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMChar) {
+    if (!te_editor_ready(self) || lineNo < 0) return -1;
+    int count = te_buffer_count(self);
+    int col = 0;
+    texteditor_add_title_content(self, &lineNo, &col, TRUE);
+    te_line_ref at = line_by_number(self->textLayout, lineNo);
+    long long s = at.line ? at.str_start : count;
+    if (s >= count) {
+        if (startPos) *startPos = count;
+        return 0;
+    }
+    int chars = at.line->text_count, bytes = at.line->str_count;
+    if (at.line->para_count) {
+        if (chars > 0) --chars;
+        if (bytes > 0) --bytes;
+    }
+    if (has_title(self) && lineNo == self->title_linecount) {
+        chars -= self->title_last_line_text_index;
+        if (!bMChar) bytes -= title_bytes_in(self, self->title_last_line_text_index);
+    }
+    if (startPos) *startPos = clamp_int(s);
+    return bMChar ? chars : bytes;
+}
+
+// --- texts ------------------------------------------------------------------------------
+
+int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* buffer) {
+    if (!te_editor_ready(self) || !buffer || index < -1 || len <= 0 || start < 0) return 0;
+    if (index == -1) return klass(self)->getText(self, buffer, len);
+    int count = te_buffer_count(self);
+    int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    int col = 0;
+    texteditor_add_title_content(self, &index, &col, FALSE);
+    int p = index > 0 ? TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE) : b;
+    if (p >= count) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    const char* text;
+    int L = visible_run_at(self, p, len, &text);
+    if (start >= L) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    return copy_out(self, p + start, L - start, buffer);
+}
+
+int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* buffer) {
+    if (!te_editor_ready(self) || !buffer || index < -1 || len <= 0 || start < 0) return 0;
+    if (index == -1) return klass(self)->getText(self, buffer, len);
+    int count = te_buffer_count(self);
+    int app_index = index;
+    int col = 0;
+    texteditor_add_title_content(self, &index, &col, TRUE);
+    int b = app_index == 0 ? title_bytes_in(self, self->title_last_line_text_index) : 0;
+    int p = index > 0 ? TE_LCALL(self, getIndexByLine, index, b, nullptr, FALSE) : b;
+    if (p >= count) return 0;
+    const char* text;
+    int L = visible_run_at(self, p, len, &text);
+    if (start >= L) return 0;
+    int line_len = klass(self)->getLineLength(self, app_index, nullptr, FALSE);
+    int n = (L < line_len ? L : line_len) - start;
+    return copy_out(self, p + start, n > 0 ? n : 0, buffer);
+}
+
+// --- the caret by paragraph and line ---------------------------------------------------------
+
+int mRedactor_setCaretPosByPara(mRedactor* self, unsigned paraIdx, unsigned charPos, BOOL isSel) {
+    if (!te_editor_ready(self)) return -1;
+    int para = (int)paraIdx, col = (int)charPos;
+    if (para < 0 || col < 0) return -1;
+    texteditor_add_title_content(self, &para, &col, FALSE);
+    BOOL outOfRange = FALSE;
+    int index = TE_LCALL(self, getIndexByPara, para, col, &outOfRange, TRUE);
+    _te_set_cursor(self, index, isSel);
+    if (!te_editor_ready(self)) return -1;
+    return outOfRange ? -1 : caret_result(self, isSel);
+}
+
+int mRedactor_setCaretPosByLine(mRedactor* self, unsigned lineIdx, unsigned charPos, BOOL isSel) {
+    if (!te_editor_ready(self)) return -1;
+    int line = (int)lineIdx, col = (int)charPos;
+    if (line < 0 || col < 0) return -1;
+    if (te_buffer_count(self) <= self->title_idx) {
+        _te_set_cursor(self, 0, isSel);
+        return line == 0 && col == 0 ? 0 : -1;
+    }
+    texteditor_add_title_content(self, &line, &col, TRUE);
+    BOOL outOfRange = FALSE;
+    int index = TE_LCALL(self, getIndexByLine, line, col, &outOfRange, TRUE);
+    _te_set_cursor(self, index, isSel);
+    if (!te_editor_ready(self)) return -1;
+    return outOfRange ? -1 : caret_result(self, isSel);
+}
+
+int mRedactor_getCaretPosByPara(mRedactor* self, int* paraIdx, int* offChar, int* height, BOOL isSel) {
+    if (!te_editor_ready(self) || (!paraIdx && !offChar && !height)) return -1;
+    int pos = caret_text_pos(self, isSel, height, nullptr);
+    int col = 0;
+    int n = TE_LCALL(self, getParaByIndex, pos, &col, TRUE);
+    if (has_title(self)) {
+        if (n == self->title_paracount) col -= self->title_last_para_text_index;
+        n -= self->title_paracount;
+    }
+    if (paraIdx) *paraIdx = n;
+    if (offChar) *offChar = col;
+    return pos - title_chars(self);
+}
+
+int mRedactor_getCaretPosByLine(mRedactor* self, int* lineIdx, int* offChar, int* height, BOOL isSel) {
+    if (!te_editor_ready(self) || (!lineIdx && !offChar && !height)) return -1;
+    if (te_buffer_count(self) <= self->title_idx) {
+        if (lineIdx) *lineIdx = 0;
+        if (offChar) *offChar = 0;
+        return 0;
+    }
+    int y = 0;
+    int pos = caret_text_pos(self, isSel, height, &y);
+    int col = 0;
+    int n = TE_LCALL(self, getLineByIndex, pos, &col, TRUE);
+    texteditor_update_title_line(self);
+    if (has_title(self) && n == self->title_linecount) col -= self->title_last_line_text_index;
+    if (col != 0) {
+        // The end of a wrapped line is also the start of the next one; the
+        // caret drawn there belongs to the next line.
+        te_line_ref at = line_by_number(self->textLayout, n);
+        long long S = at.line ? at.text_start + at.line->text_count : at.text_start;
+        long long H = at.line ? at.y + at.line->height : at.y;
+        if (pos == S && H <= y) {
+            ++n;
+            col = 0;
+        }
+    }
+    if (has_title(self)) n -= self->title_linecount;
+    if (lineIdx) *lineIdx = n;
+    if (offChar) *offChar = col;
+    return pos - title_chars(self);
+}
+
+// --- selection by paragraphs -------------------------------------------------------------
+
+int mRedactor_setSel(mRedactor* self, unsigned startPara, unsigned startChar, unsigned endPara, unsigned endChar) {
+    if (!te_editor_ready(self)) return -1;
+    const mRedactorClass* c = klass(self);
+    if (c->setCaretPosByPara(self, startPara, startChar, FALSE) == -1) return -1;
+    if (!te_editor_ready(self)) return -1;
+    return c->setCaretPosByPara(self, endPara, endChar, TRUE) == -1 ? -1 : 0;
+}

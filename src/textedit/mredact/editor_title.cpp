@@ -1,16 +1,91 @@
-// Placeholder: the title prefix lands with this unit.
+// The read-only title prefix (style TES_TITLE): a string at the very start
+// of the buffer, laid out like the text but outside the editable text.
+//
+// Invariants while a title is set (title_idx > 0): bytes 0 .. title_idx - 1
+// of the content are the title and only setTitle writes them; its characters
+// are 0 .. title_text_idx - 1; (title_x, title_y) is the content point where
+// it ends and title_last_height the height of that line. The paragraph
+// values depend only on the title and are set with it; the line values
+// depend on how the following text wraps, so they are recomputed before each
+// line query. Without a title all eight values other than title_idx are -1.
+#include <climits>
+#include <cstring>
+
 #include "editor_internal.h"
 
-void mRedactor_setTitle(mRedactor*, const char*, int) {}
-int mRedactor_getTitle(mRedactor*, char* buff, int) {
-    if (buff) buff[0] = 0;
-    return 0;
-}
-void texteditor_update_title(mRedactor*) {}
-void texteditor_update_title_line(mRedactor*) {}
-void texteditor_add_title_content(mRedactor*, int*, int*, BOOL) {}
+static DWORD style_of(const mRedactor* self) { return GetWindowStyle(self->base.hwnd); }
+
 void texteditor_clear_title_values(mRedactor* self) {
     self->title_text_idx = self->title_x = self->title_y = self->title_last_height = -1;
     self->title_paracount = self->title_last_para_text_index = -1;
     self->title_linecount = self->title_last_line_text_index = -1;
+}
+
+void mRedactor_setTitle(mRedactor* self, const char* buff, int len) {
+    if (!te_editor_ready(self) || !(style_of(self) & TES_TITLE)) return;
+    int slen = 0;
+    if (buff) {
+        size_t n = strlen(buff);
+        slen = n > (size_t)INT_MAX ? INT_MAX : (int)n;
+    }
+    int newlen = (len > 0 && len <= slen) ? len : slen;
+    int old = self->title_idx > 0 ? self->title_idx : 0;
+    int inserted = TE_BCALL(self, replace, 0, old, newlen > 0 ? buff : nullptr, newlen);
+    // Refused for want of memory: the old title is still in place.
+    if (newlen > 0 && inserted <= 0) return;
+    self->title_idx = newlen > 0 ? newlen : -1;
+    if (self->title_idx > 0)
+        texteditor_update_title(self);
+    else
+        texteditor_clear_title_values(self);
+}
+
+int mRedactor_getTitle(mRedactor* self, char* buff, int max) {
+    if (!self || !(style_of(self) & TES_TITLE)) {
+        if (buff) buff[0] = '\0';
+        return 0;
+    }
+    if (!te_editor_ready(self) || self->title_idx <= 0) return 0;
+    return TE_BCALL(self, getText, 0, buff, max < self->title_idx ? max : self->title_idx);
+}
+
+void texteditor_update_title(mRedactor* self) {
+    if (!te_editor_ready(self)) return;
+    self->title_text_idx =
+        TE_LCALL(self, getCharPos, self->title_idx, &self->title_x, &self->title_y, &self->title_last_height, FALSE);
+    self->title_paracount = TE_LCALL(self, getParaByIndex, self->title_text_idx, &self->title_last_para_text_index, TRUE);
+    texteditor_update_title_line(self);
+}
+
+void texteditor_update_title_line(mRedactor* self) {
+    if (!te_editor_ready(self)) return;
+    int col = 0;
+    int line = TE_LCALL(self, getLineByIndex, self->title_text_idx, &col, TRUE);
+    if (col != 0) {
+        // A title that fills its wrapped line exactly: the editable text
+        // begins at the start of the next line, when there is one.
+        BOOL outOfRange = FALSE;
+        int next = TE_LCALL(self, getIndexByLine, line + 1, 0, &outOfRange, TRUE);
+        if (!outOfRange && next == self->title_text_idx) {
+            ++line;
+            col = 0;
+        }
+    }
+    self->title_linecount = line;
+    self->title_last_line_text_index = col;
+}
+
+// a + b without overflow.
+static int sat_add(int a, int b) {
+    long long v = (long long)a + b;
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v;
+}
+
+void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL bLine) {
+    if (!self || !idx || !offset) return;
+    if (bLine) texteditor_update_title_line(self);
+    if (self->title_idx <= 0) return;
+    if (*idx == 0)
+        *offset = sat_add(*offset, bLine ? self->title_last_line_text_index : self->title_last_para_text_index);
+    *idx = sat_add(*idx, bLine ? self->title_linecount : self->title_paracount);
 }
