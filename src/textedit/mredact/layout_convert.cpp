@@ -27,13 +27,19 @@ struct te_sums {
 
 long long lines_of(const mTextLayoutNode* n) { return n->base.level == 0 ? 1 : (long long)n->base.numLeaves; }
 
-long long dim_of(const mTextLayoutNode* n, te_dim dim) {
-    switch (dim) {
-        case TE_DIM_LINE: return lines_of(n);
-        case TE_DIM_PARA: return n->para_count;
-        case TE_DIM_STR: return n->str_count;
-        default: return n->text_count;
-    }
+template <te_dim D>
+long long dim_of(const mTextLayoutNode* n) {
+    if constexpr (D == TE_DIM_LINE) return lines_of(n);
+    if constexpr (D == TE_DIM_PARA) return n->para_count;
+    if constexpr (D == TE_DIM_STR) return n->str_count;
+    return n->text_count;
+}
+template <te_dim D>
+long long dim_of(const te_sums& s) {
+    if constexpr (D == TE_DIM_LINE) return s.line;
+    if constexpr (D == TE_DIM_PARA) return s.para;
+    if constexpr (D == TE_DIM_STR) return s.str;
+    return s.text;
 }
 
 void add_node(te_sums* s, const mTextLayoutNode* n) {
@@ -43,23 +49,51 @@ void add_node(te_sums* s, const mTextLayoutNode* n) {
     s->text += n->text_count;
 }
 
-// The first leaf at which the running total of `dim`, the leaf's own count
-// included, exceeds `target`; `sums` receives the totals of the lines before
-// it. Null when the whole layout does not exceed `target` (sums then hold the
-// totals of the lines seen).
-mTextLayoutNode* textlayout_seek(mTextLayout* self, te_dim dim, long long target, te_sums* sums) {
+// The way down to the leaf a descent found: each node on it with the sums of
+// the lines before it. A second descent starts from the lowest node on the
+// way whose lines hold its target, so lookups of two nearby leaves (a line
+// and the start of its paragraph) share most of the way.
+struct te_path {
+    static constexpr int kMax = 64;  // far above any height an int count of leaves allows
+    int depth = 0;
+    mTextLayoutNode* node[kMax];
+    te_sums before[kMax];
+};
+
+// The first leaf at which the running total of dimension D, the leaf's own
+// count included, exceeds `target`; `sums` receives the totals of the lines
+// before it. Null when the whole layout does not exceed `target` (sums then
+// hold the totals of the lines seen). `path` is reused from an earlier
+// descent and left describing this one (empty after a miss).
+template <te_dim D>
+mTextLayoutNode* textlayout_seek(mTextLayout* self, te_path* path, long long target, te_sums* sums) {
     *sums = te_sums{};
-    mTextLayoutNode* node = textlayout_root(self);
-    if (!node || target < 0) return nullptr;
+    if (target < 0) {
+        path->depth = 0;
+        return nullptr;
+    }
+    // Climb to the lowest node of the earlier way that holds the target.
+    while (path->depth > 0) {
+        int i = path->depth - 1;
+        long long lo = dim_of<D>(path->before[i]);
+        if (lo <= target && target < lo + dim_of<D>(path->node[i])) break;
+        path->depth = i;
+    }
+    if (path->depth == 0) {
+        mTextLayoutNode* root = textlayout_root(self);
+        if (!root) return nullptr;
+        path->node[0] = root;
+        path->before[0] = te_sums{};
+        path->depth = 1;
+    }
+    mTextLayoutNode* node = path->node[path->depth - 1];
+    *sums = path->before[path->depth - 1];
     while (node->base.level > 0) {
         mTextLayoutNode* inside = nullptr;
-        long long before = dim == TE_DIM_LINE   ? sums->line
-                           : dim == TE_DIM_PARA ? sums->para
-                           : dim == TE_DIM_STR  ? sums->str
-                                                : sums->text;
+        long long before = dim_of<D>(*sums);
         for (mCommArborNode* c = node->base.children; c; c = c->next) {
             mTextLayoutNode* child = te_node(c);
-            long long v = dim_of(child, dim);
+            long long v = dim_of<D>(child);
             if (before + v > target) {
                 inside = child;
                 break;
@@ -67,10 +101,22 @@ mTextLayoutNode* textlayout_seek(mTextLayout* self, te_dim dim, long long target
             before += v;
             add_node(sums, child);
         }
-        if (!inside) return nullptr;
+        if (!inside || path->depth >= te_path::kMax) {
+            path->depth = 0;
+            return nullptr;
+        }
+        path->node[path->depth] = inside;
+        path->before[path->depth] = *sums;
+        ++path->depth;
         node = inside;
     }
     return node;
+}
+
+template <te_dim D>
+mTextLayoutNode* textlayout_seek(mTextLayout* self, long long target, te_sums* sums) {
+    te_path path;
+    return textlayout_seek<D>(self, &path, target, sums);
 }
 
 long long unit_of(const te_sums& s, BOOL bText) { return bText ? s.text : s.str; }
@@ -88,16 +134,17 @@ long long root_paras(mTextLayout* self) {
 }
 
 // The first leaf whose end (in the unit) is at or after `index` (> 0).
-mTextLayoutNode* seek_end_at_or_after(mTextLayout* self, long long index, BOOL bText, te_sums* s) {
-    return textlayout_seek(self, bText ? TE_DIM_TEXT : TE_DIM_STR, index - 1, s);
+mTextLayoutNode* seek_end_at_or_after(mTextLayout* self, te_path* path, long long index, BOOL bText, te_sums* s) {
+    return bText ? textlayout_seek<TE_DIM_TEXT>(self, path, index - 1, s)
+                 : textlayout_seek<TE_DIM_STR>(self, path, index - 1, s);
 }
 
 // Start of paragraph `p` (0 .. paragraph count) in the unit: the end of the
 // p-th line that ends with a line return.
-long long para_start(mTextLayout* self, long long p, BOOL bText) {
+long long para_start(mTextLayout* self, te_path* path, long long p, BOOL bText) {
     if (p <= 0) return 0;
     te_sums s;
-    mTextLayoutNode* leaf = textlayout_seek(self, TE_DIM_PARA, p - 1, &s);
+    mTextLayoutNode* leaf = textlayout_seek<TE_DIM_PARA>(self, path, p - 1, &s);
     if (!leaf) return total_of(self, bText);
     return unit_of(s, bText) + len_of(leaf, bText);
 }
@@ -152,7 +199,7 @@ int mTextLayout_textCount2Len(mTextLayout* self, int text_index, int text_count,
     if (text_index > 0 && text_index >= textlayout_get_text_count(self)) return textlayout_get_str_count(self);
 
     te_sums s;
-    mTextLayoutNode* line = textlayout_seek(self, TE_DIM_TEXT, text_index, &s);
+    mTextLayoutNode* line = textlayout_seek<TE_DIM_TEXT>(self, text_index, &s);
     int byte;
     if (!line) {
         // Only an empty layout has no line at character 0.
@@ -195,7 +242,7 @@ int mTextLayout_textLen2Count(mTextLayout* self, int str_index, int str_len, int
         if (poutstr_index) *poutstr_index = 0;
     } else {
         te_sums s;
-        mTextLayoutNode* line = textlayout_seek(self, TE_DIM_STR, str_index, &s);
+        mTextLayoutNode* line = textlayout_seek<TE_DIM_STR>(self, str_index, &s);
         if (!line) return -1;
         int bs = (int)s.str, cs = (int)s.text;
         if (str_index == bs && !want_range) return cs;
@@ -231,7 +278,8 @@ int mTextLayout_getLineByIndex(mTextLayout* self, int index, int* pcol, BOOL bTe
     if (!self || index <= 0) return 0;
     long long total = total_of(self, bText);
     te_sums s;
-    mTextLayoutNode* line = index <= total ? seek_end_at_or_after(self, index, bText, &s) : nullptr;
+    te_path path;
+    mTextLayoutNode* line = index <= total ? seek_end_at_or_after(self, &path, index, bText, &s) : nullptr;
     if (!line) {
         // Beyond the text: every line passed, the column counted from the end.
         if (pcol) *pcol = to_int(index - total);
@@ -248,18 +296,19 @@ int mTextLayout_getParaByIndex(mTextLayout* self, int index, int* pcol, BOOL bTe
     if (!self || index <= 0) return 0;
     long long total = total_of(self, bText);
     te_sums s;
-    mTextLayoutNode* line = index <= total ? seek_end_at_or_after(self, index, bText, &s) : nullptr;
+    te_path path;
+    mTextLayoutNode* line = index <= total ? seek_end_at_or_after(self, &path, index, bText, &s) : nullptr;
     long long para, start;
     if (!line) {
         para = root_paras(self);
-        start = para_start(self, para, bText);
+        start = para_start(self, &path, para, bText);
+    } else if (index == unit_of(s, bText) + len_of(line, bText) && line->para_count) {
+        // The position after a line return starts the next paragraph.
+        para = s.para + 1;
+        start = index;
     } else {
         para = s.para;
-        start = para_start(self, para, bText);
-        if (index == unit_of(s, bText) + len_of(line, bText) && line->para_count) {
-            para += 1;
-            start = index;
-        }
+        start = para_start(self, &path, para, bText);
     }
     if (pcol) *pcol = to_int(index - start);
     return to_int(para);
@@ -272,7 +321,7 @@ int mTextLayout_getIndexByLine(mTextLayout* self, int lineIdx, int col, BOOL* ou
         return 0;
     }
     te_sums s;
-    mTextLayoutNode* line = lineIdx >= 0 ? textlayout_seek(self, TE_DIM_LINE, lineIdx, &s) : nullptr;
+    mTextLayoutNode* line = lineIdx >= 0 ? textlayout_seek<TE_DIM_LINE>(self, lineIdx, &s) : nullptr;
     if (!line) {
         flag(outOfRange);
         return total_of(self, bText);
@@ -294,10 +343,11 @@ int mTextLayout_getIndexByPara(mTextLayout* self, int paraNo, int col, BOOL* out
         flag(outOfRange);
         return total_of(self, bText);
     }
-    long long start = para_start(self, paraNo, bText), end;
+    te_path path;
+    long long start = para_start(self, &path, paraNo, bText), end;
     bool lr;
     te_sums s;
-    mTextLayoutNode* last = paraNo < paras ? textlayout_seek(self, TE_DIM_PARA, paraNo, &s) : nullptr;
+    mTextLayoutNode* last = paraNo < paras ? textlayout_seek<TE_DIM_PARA>(self, &path, paraNo, &s) : nullptr;
     if (last) {
         end = unit_of(s, bText) + len_of(last, bText);
         lr = last->para_count != 0;
