@@ -21,7 +21,8 @@
 //
 // Each edit is undone outside the timed part (PauseTiming), so every
 // iteration sees the same document. The short run (the default) leaves out
-// the 100 MB documents; TE_BENCH_FULL=1 runs them too.
+// the 100 MB documents; TE_BENCH_FULL=1 runs them too. Wrapped single
+// paragraphs above 2 MB run only with TE_BENCH_LONG_PARA=1.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -417,14 +418,22 @@ void register_doc(const DocSpec& s) {
     RegisterBenchmark(name_of("ScrollPage", s).c_str(), BM_ScrollPage, s)->Unit(us);
 }
 
+// A wrapped paragraph is laid out in time quadratic in its length for now
+// (see docs/performance.md), so single wrapped paragraphs above this size run
+// only with TE_BENCH_LONG_PARA=1.
+constexpr size_t kLongParaWrapped = 2u << 20;
+
 int register_all() {
     const bool full = getenv("TE_BENCH_FULL") && *getenv("TE_BENCH_FULL") && *getenv("TE_BENCH_FULL") != '0';
+    const bool long_para = getenv("TE_BENCH_LONG_PARA") && *getenv("TE_BENCH_LONG_PARA") == '1';
     std::vector<size_t> sizes = {1u << 10, 1u << 20, 10u << 20};
     if (full) sizes.push_back(100u << 20);
     for (size_t bytes : sizes) {
         for (Kind kind : {bench_docs::LINES, bench_docs::PARA, bench_docs::CJK})
             for (const char* font : {"test", "DejaVu Sans"})
-                for (bool wrap : {true, false}) register_doc({bytes, kind, wrap, font});
+                for (bool wrap : {true, false})
+                    if (!(kind == bench_docs::PARA && wrap && bytes > kLongParaWrapped) || long_para)
+                        register_doc({bytes, kind, wrap, font});
         // One paragraph of 2 MB, wrapped: typing into it re-wraps the rest of it.
         if (bytes == (1u << 20))
             for (const char* font : {"test", "DejaVu Sans"}) register_doc({2u << 20, bench_docs::PARA, true, font});
