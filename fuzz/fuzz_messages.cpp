@@ -4,6 +4,11 @@
 
 #include "harness.h"
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    te_fuzz_init();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string failure = te_fuzz_messages_one(data, size);
     if (!failure.empty()) {

@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <string>
 
+// Registers the classes and makes every font the harnesses use, so that the
+// font libraries' caches (kept for the whole process) are filled before the
+// first input is run and measured for leaks.
+void te_fuzz_init();
+
 // fuzz_messages: the input is decoded into a control of fuzzed class, style,
 // size, font and caption and a sequence of edit-control messages, host
 // messages, property calls, clipboard contents, resizes and font changes,

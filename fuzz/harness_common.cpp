@@ -217,3 +217,8 @@ std::string compare_lines(mTextLayout* a, mTextLayout* b) {
 }
 
 }  // namespace te_fuzz
+
+void te_fuzz_init() {
+    te_fuzz::register_once();
+    for (uint8_t which : {0, 5, 10, 14, 15}) te_fuzz::font(which);
+}

@@ -11,6 +11,7 @@
 // sent with them, so that the sanitizers see every byte the control reads or
 // writes beyond them.
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -38,7 +39,7 @@ struct Session {
     mRedactor* editor() const {
         return edit && IsWindow(edit) ? reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)) : nullptr;
     }
-    LRESULT send(int msg, WPARAM wp, LPARAM lp) const { return SendMessage(edit, msg, wp, lp); }
+    LRESULT send(int msg, WPARAM wp, LPARAM lp) const;
     int text_len() const {
         mRedactor* e = editor();
         return te_editor_ready(e) ? te_buffer_count(e) : 0;
@@ -56,6 +57,9 @@ struct Session {
         return te_editor_ready(e) ? textlayout_get_text_count(e->textLayout) : 0;
     }
 };
+
+LRESULT traced_send(HWND hwnd, int msg, WPARAM wp, LPARAM lp);
+LRESULT Session::send(int msg, WPARAM wp, LPARAM lp) const { return traced_send(edit, msg, wp, lp); }
 
 // A value at a boundary, or from the input.
 int64_t value(Session& s) {
@@ -298,9 +302,29 @@ void erase_background(Session& s) {
     if (real) ReleaseDC(hdc);
 }
 
+// TE_FUZZ_TRACE=1 prints every message sent, for turning an input into a
+// reproducer by hand.
+bool tracing() {
+    static const bool on = getenv("TE_FUZZ_TRACE") != nullptr;
+    return on;
+}
+
+LRESULT traced_send(HWND hwnd, int msg, WPARAM wp, LPARAM lp) {
+    if (tracing()) fprintf(stderr, "send 0x%04X %#llx %#llx\n", msg, (unsigned long long)wp, (unsigned long long)lp);
+    return SendMessage(hwnd, msg, wp, lp);
+}
+
 void step(Session& s) {
     Input& in = s.in;
     uint8_t op = in.byte();
+    if (tracing()) {
+        mRedactor* e = s.editor();
+        if (te_editor_ready(e))
+            fprintf(stderr, "state: %d bytes, cursor %d/%d, sel_begin %d/%d, title %d\n", te_buffer_count(e),
+                    e->textLayout->cursor, e->textLayout->text_cursor, e->textLayout->sel_begin,
+                    e->textLayout->text_sel_begin, e->title_idx);
+        fprintf(stderr, "step op %u\n", op);
+    }
     constexpr int kTable = (int)(sizeof kEditMessages / sizeof kEditMessages[0]);
     if (op < kTable * 2) {  // about a third of the steps
         send_edit_message(s, kEditMessages[op % kTable]);
@@ -327,7 +351,12 @@ void step(Session& s) {
         case 12: s.send(in.byte() % 2 ? HM_VSCROLL : HM_HSCROLL, in.byte() % 32, lvalue(s)); break;
         case 13: UpdateWindow(s.top); break;
         case 14: MoveWindow(s.edit, in.byte() % 16, in.byte() % 16, in.byte() * 3 % 400, in.byte() * 2 % 300); break;
-        case 15: SetWindowFont(s.edit, te_fuzz::font(in.byte())); break;
+        case 15: {
+            PLOGFONT f = te_fuzz::font(in.byte());
+            if (tracing()) fprintf(stderr, "font %s\n", f ? f->name : "(none)");
+            SetWindowFont(s.edit, f);
+            break;
+        }
         case 16: {
             std::string t = te_fuzz::text(in);
             SetClipBoardData("text", t.data(), t.size(), CBOP_NORMAL);
@@ -348,7 +377,9 @@ void step(Session& s) {
         }
         case 21: erase_background(s); break;
         case 22: {
-            DWORD bits = te_fuzz::style_bits(in.u16());
+            // Style bits that the control reads as it goes; the wrap and title
+            // bits are fixed at creation (the control hears of no change).
+            DWORD bits = te_fuzz::style_bits(in.u16()) & ~(TES_AUTOWRAP | TES_TITLE);
             if (in.byte() % 2)
                 IncludeWindowStyle(s.edit, bits);
             else
@@ -377,7 +408,8 @@ std::string check_step(Session& s) {
             return "cursor or selection outside the text: cursor " + std::to_string(l->cursor) + ", sel_begin " +
                    std::to_string(l->sel_begin) + ", bytes " + std::to_string(n);
         if (l->text_cursor < 0 || l->text_cursor > chars || l->text_sel_begin < 0 || l->text_sel_begin > chars)
-            return "character cursor outside the text";
+            return "character cursor outside the text: text_cursor " + std::to_string(l->text_cursor) +
+                   ", text_sel_begin " + std::to_string(l->text_sel_begin) + ", characters " + std::to_string(chars);
     }
     std::string host;
     if (!tvkCheckHost(&host)) return "host: " + host;

@@ -57,3 +57,26 @@ TEST(FuzzRegressions, LayoutWithoutRootAfterFailedCreation) {
         EXPECT_NE(e->textLayout->base.rootNode, nullptr) << "allocation " << n;
     }
 }
+
+// A font change that regroups the bytes into characters: a selection end
+// standing between two bytes in the single-byte font stands inside one
+// character of the UTF-8 font (here a four-byte character). The relayout keeps the byte position
+// (mTextLayout_reset, layout.cpp), and getCharPos answers a character index
+// past the text for it (layout_cursor.cpp), so the selection's character
+// index exceeds the character count. Found by fuzz_messages.
+TEST(FuzzRegressions, FontChangeLeavesSelectionInsideACharacter) {
+    GTEST_SKIP() << "byte positions inside a character after a font change (layout.cpp / layout_cursor.cpp): not fixed yet";
+    TeEdit t("test", TES_AUTOWRAP);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\xF0\x9F\x98\x99");
+    t.send(TEM_SETCARETPOS, 0, 4);
+    t.send(TEM_SETSELPOS, 0, 2);
+    PLOGFONT utf8 = CreateLogFontByName("test-utf8", 16);
+    SetWindowFont(t.edit, utf8);
+    mTextLayout* l = t.ed()->textLayout;
+    int chars = textlayout_get_text_count(l);
+    EXPECT_LE(l->text_cursor, chars);
+    EXPECT_LE(l->text_sel_begin, chars);
+    EXPECT_TRUE(t.consistent());
+    SetWindowFont(t.edit, GetSystemFont());
+    DestroyLogFont(utf8);
+}
