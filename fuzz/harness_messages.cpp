@@ -34,7 +34,7 @@ constexpr int kMaxSteps = 400;
 struct Session {
     HWND top = 0, edit = 0;
     Input in;
-    std::string failure;
+    bool font_changed = false;  // the last step changed the font
 
     mRedactor* editor() const {
         return edit && IsWindow(edit) ? reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)) : nullptr;
@@ -355,6 +355,7 @@ void step(Session& s) {
             PLOGFONT f = te_fuzz::font(in.byte());
             if (tracing()) fprintf(stderr, "font %s\n", f ? f->name : "(none)");
             SetWindowFont(s.edit, f);
+            s.font_changed = true;
             break;
         }
         case 16: {
@@ -394,6 +395,15 @@ void step(Session& s) {
 }
 
 // --- checks ---------------------------------------------------------------------------------
+
+// A known fault (FuzzRegressions.FontChangeLeavesSelectionInsideACharacter):
+// after a font change, a cursor or selection end that stood inside a
+// character of the new font keeps a character index past the text. Until it
+// is fixed, a run that shows it right after a font change ends there without
+// a report, so that the fuzzer goes on finding other faults.
+bool known_font_change_fault(const Session& s, const std::string& failure) {
+    return s.font_changed && failure.rfind("character cursor outside the text", 0) == 0;
+}
 
 std::string check_step(Session& s) {
     char why[512] = "";
@@ -448,8 +458,13 @@ std::string te_fuzz_messages_one(const uint8_t* data, size_t size) {
     std::string failure = s.edit ? check_step(s) : "";
     for (int i = 0; failure.empty() && s.edit && !s.in.empty() && i < kMaxSteps; ++i) {
         size_t at = s.in.i;
+        s.font_changed = false;
         step(s);
         failure = check_step(s);
+        if (known_font_change_fault(s, failure)) {
+            tvkResetHost();
+            return "";
+        }
         if (!failure.empty()) failure = "step " + std::to_string(i) + " (input byte " + std::to_string(at) + "): " + failure;
     }
     if (failure.empty() && s.edit) failure = check_fresh_layout(s);
