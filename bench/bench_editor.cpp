@@ -21,8 +21,9 @@
 //
 // Each edit is undone outside the timed part (PauseTiming), so every
 // iteration sees the same document. The short run (the default) leaves out
-// the 100 MB documents; TE_BENCH_FULL=1 runs them too. Wrapped single
-// paragraphs above 2 MB run only with TE_BENCH_LONG_PARA=1.
+// the 100 MB documents and wrapped single paragraphs above 1 KB;
+// TE_BENCH_FULL=1 runs them too, wrapped single paragraphs up to 2 MB (above
+// that only with TE_BENCH_LONG_PARA=1).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -392,19 +393,28 @@ std::string name_of(const char* op, const DocSpec& s) {
            (s.wrap ? "wrap" : "nowrap") + "/" + (std::string(s.font) == "test" ? "test" : "dejavu");
 }
 
+// In the full run each benchmark measures for 0.1 s (the edits spend as much
+// again outside the timed part); the short run takes the command line's
+// --benchmark_min_time.
+bool g_full = false;
+
+benchmark::internal::Benchmark* timed(benchmark::internal::Benchmark* b) { return g_full ? b->MinTime(0.1) : b; }
+
 void register_doc(const DocSpec& s) {
-    using benchmark::RegisterBenchmark;
     auto us = benchmark::kMicrosecond;
-    RegisterBenchmark(name_of("Load", s).c_str(), BM_Load, s)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark(name_of("TypeStart", s).c_str(), BM_Type, s, START, false)->Unit(us);
-    RegisterBenchmark(name_of("TypeMiddle", s).c_str(), BM_Type, s, MIDDLE, false)->Unit(us);
-    RegisterBenchmark(name_of("TypeEnd", s).c_str(), BM_Type, s, END, false)->Unit(us);
-    RegisterBenchmark(name_of("ReturnTyped", s).c_str(), BM_Type, s, MIDDLE, true)->Unit(us);
-    RegisterBenchmark(name_of("ReturnDeleted", s).c_str(), BM_Delete, s, true)->Unit(us);
-    RegisterBenchmark(name_of("Backspace", s).c_str(), BM_Delete, s, false)->Unit(us);
-    RegisterBenchmark(name_of("Paste1K", s).c_str(), BM_Paste1K, s)->Unit(us);
-    RegisterBenchmark(name_of("Click", s).c_str(), BM_Click, s)->Unit(us);
-    RegisterBenchmark(name_of("LineJump", s).c_str(), BM_LineJump, s)->Unit(us);
+    auto RegisterBenchmark = [](const std::string& name, auto&&... args) {
+        return timed(benchmark::RegisterBenchmark(name.c_str(), args...));
+    };
+    RegisterBenchmark(name_of("Load", s), BM_Load, s)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark(name_of("TypeStart", s), BM_Type, s, START, false)->Unit(us);
+    RegisterBenchmark(name_of("TypeMiddle", s), BM_Type, s, MIDDLE, false)->Unit(us);
+    RegisterBenchmark(name_of("TypeEnd", s), BM_Type, s, END, false)->Unit(us);
+    RegisterBenchmark(name_of("ReturnTyped", s), BM_Type, s, MIDDLE, true)->Unit(us);
+    RegisterBenchmark(name_of("ReturnDeleted", s), BM_Delete, s, true)->Unit(us);
+    RegisterBenchmark(name_of("Backspace", s), BM_Delete, s, false)->Unit(us);
+    RegisterBenchmark(name_of("Paste1K", s), BM_Paste1K, s)->Unit(us);
+    RegisterBenchmark(name_of("Click", s), BM_Click, s)->Unit(us);
+    RegisterBenchmark(name_of("LineJump", s), BM_LineJump, s)->Unit(us);
     static const struct {
         const char* name;
         Query q;
@@ -413,18 +423,20 @@ void register_doc(const DocSpec& s) {
                    {"QLineText", Q_LINETEXT},     {"QParaText", Q_PARATEXT},     {"QCaretPos", Q_CARETPOS},
                    {"QLineCaretPos", Q_LINECARETPOS}};
     for (const auto& q : queries)
-        RegisterBenchmark(name_of(q.name, s).c_str(), BM_Query, s, q.q)->Unit(benchmark::kNanosecond);
-    RegisterBenchmark(name_of("PaintView", s).c_str(), BM_PaintView, s)->Unit(us);
-    RegisterBenchmark(name_of("ScrollPage", s).c_str(), BM_ScrollPage, s)->Unit(us);
+        RegisterBenchmark(name_of(q.name, s), BM_Query, s, q.q)->Unit(benchmark::kNanosecond);
+    RegisterBenchmark(name_of("PaintView", s), BM_PaintView, s)->Unit(us);
+    RegisterBenchmark(name_of("ScrollPage", s), BM_ScrollPage, s)->Unit(us);
 }
 
 // A wrapped paragraph is laid out in time quadratic in its length for now
-// (see docs/performance.md), so single wrapped paragraphs above this size run
-// only with TE_BENCH_LONG_PARA=1.
+// (see docs/performance.md), so single wrapped paragraphs above 2 MB run only
+// with TE_BENCH_LONG_PARA=1, and the short run keeps to 1 KB.
 constexpr size_t kLongParaWrapped = 2u << 20;
+constexpr size_t kShortParaWrapped = 1u << 10;
 
 int register_all() {
     const bool full = getenv("TE_BENCH_FULL") && *getenv("TE_BENCH_FULL") && *getenv("TE_BENCH_FULL") != '0';
+    g_full = full;
     const bool long_para = getenv("TE_BENCH_LONG_PARA") && *getenv("TE_BENCH_LONG_PARA") == '1';
     std::vector<size_t> sizes = {1u << 10, 1u << 20, 10u << 20};
     if (full) sizes.push_back(100u << 20);
@@ -432,10 +444,11 @@ int register_all() {
         for (Kind kind : {bench_docs::LINES, bench_docs::PARA, bench_docs::CJK})
             for (const char* font : {"test", "DejaVu Sans"})
                 for (bool wrap : {true, false})
-                    if (!(kind == bench_docs::PARA && wrap && bytes > kLongParaWrapped) || long_para)
+                    if (!(kind == bench_docs::PARA && wrap && bytes > (full ? kLongParaWrapped : kShortParaWrapped)) ||
+                        long_para)
                         register_doc({bytes, kind, wrap, font});
         // One paragraph of 2 MB, wrapped: typing into it re-wraps the rest of it.
-        if (bytes == (1u << 20))
+        if (bytes == (1u << 20) && full)
             for (const char* font : {"test", "DejaVu Sans"}) register_doc({2u << 20, bench_docs::PARA, true, font});
     }
     return 0;
