@@ -8,7 +8,7 @@ FUZZ_BUILD ?= build-fuzz
 
 BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libpng-dev \
              fonts-dejavu-core fonts-wqy-microhei
-TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev
+TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
 DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
 BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev
 FUZZ_PKGS := $(BASE_PKGS) clang libclang-rt-dev
@@ -23,24 +23,26 @@ all: $(BUILD)/Makefile
 $(BUILD)/Makefile:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# With a display the demo opens its window; without one it plays its tour
+# and writes demo.png here. (-U: look for SDL2 again, it may be new.)
 demo:
 	@scripts/ensure-packages.sh $(DEMO_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF -U__pkg_config_checked_SDL2
 	cmake --build $(BUILD) -j$(JOBS) --target textedit-demo
 	$(BUILD)/textedit-demo $(ARGS)
 
 test:
 	@scripts/ensure-packages.sh $(TEST_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_LONG_TESTS=OFF
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && $(CTEST) -LE long
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_LONG_TESTS=OFF
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) -LE long
 
 test-long:
 	@scripts/ensure-packages.sh $(TEST_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_LONG_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && $(CTEST) -L long
 

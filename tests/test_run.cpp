@@ -614,6 +614,9 @@ TEST(RunEditor, EveryShowCommandAnswersOnTheTextEditor) {
     std::istringstream lines(r.out);
     std::string line;
     std::vector<std::string> prefixes;
+    ASSERT_TRUE(std::getline(lines, line));
+    // Loading the caption as the initial text is a setText: it notifies.
+    EXPECT_EQ(line, "notify 100 TEN_UPDATE");
     while (std::getline(lines, line)) prefixes.push_back(line.substr(0, line.find(':')));
     ASSERT_GE(prefixes.size(), 7u) << r.out;
     std::vector<std::string> head(prefixes.begin(), prefixes.begin() + 7);

@@ -314,7 +314,11 @@ mObjectClass* mTextLayoutNodeClassConstructor(mObjectClass* table);
 mObjectClass* mTextLayoutClassConstructor(mObjectClass* table);
 mObjectClass* mRedactorClassConstructor(mObjectClass* table);
 
-// Registration and the control procedure.
+// Registration and the control procedure. TextEditRegisterClasses runs every
+// class constructor of the system in dependency order (each one's super is
+// filled before it runs); RegisterTextEditControl calls it, then registers
+// the class names.
+void TextEditRegisterClasses(void);
 BOOL RegisterTextEditControl(void);
 LRESULT mRedactCtrlProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
 

@@ -111,15 +111,7 @@ void layout_fixture_register_classes() {
     static bool done = false;
     if (done) return;
     done = true;
-    mObjectClassConstructor(&gmObjectClass);
-    mCommArborNodeClassConstructor(&te_root_of(gmCommArborNodeClass));
-    mCommArborClassConstructor(&te_root_of(gmCommArborClass));
-    mCommArborLeafIteratorClassConstructor(&te_root_of(gmCommArborLeafIteratorClass));
-    mTextBufferClassConstructor(&te_root_of(gmTextBufferClass));
-    mTextIteratorClassConstructor(&te_root_of(gmTextIteratorClass));
-    mTextLayoutClassConstructor(&te_root_of(gmTextLayoutClass));
-    mTextLayoutNodeClassConstructor(&te_root_of(gmTextLayoutNodeClass));
-    mTextRenderClassConstructor(&te_root_of(gmTextRenderClass));
+    TextEditRegisterClasses();
     TestLayoutContextClassConstructor(&gTestLayoutContextClass.base);
 }
 

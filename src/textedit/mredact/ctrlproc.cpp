@@ -4,9 +4,7 @@
 // host messages only the editor knows.
 #include "editor_internal.h"
 
-// Every class constructor of the system, in dependency order: each one's
-// super has been filled before it runs.
-static void register_classes() {
+void TextEditRegisterClasses(void) {
     mObjectClassConstructor(&gmObjectClass);
     mControlClassConstructor(&te_root_of(gmControlClass));
     mCommArborNodeClassConstructor(&te_root_of(gmCommArborNodeClass));
@@ -31,7 +29,7 @@ BOOL RegisterTextEditControl(void) {
     wc.WinProc = mRedactCtrlProc;
     wc.dwAddData = 0;
 
-    register_classes();
+    TextEditRegisterClasses();
 
     if (AddNewControlClass(&wc) != 0) return FALSE;
     wc.spClassName = "mledit";
@@ -225,7 +223,7 @@ LRESULT mRedactor_wndProc(mRedactor* self, int message, WPARAM wParam, LPARAM lP
             return pass_on(self, message, wParam, lParam);
         case HM_SIZECHANGED:
             if (const RECT* rc = reinterpret_cast<const RECT*>(lParam))
-                c->onCSizeChanged(self, rc->right - rc->left, rc->bottom - rc->top);
+                c->onCSizeChanged(self, te_extent(rc->left, rc->right), te_extent(rc->top, rc->bottom));
             return 0;
         case HM_SETFOCUS:
             c->onSetFocus(self, (HWND)wParam, lParam);

@@ -38,6 +38,12 @@ void mRedactor_construct(mRedactor* self, DWORD_PTR addData) {
         self->scrollBarMode = VOR_TEF_SCROLLBAR_NEVER;
     self->flags &= ~VOR_TEF_CURSORPAGEMOVE;
 
+    if (self->textLayout && !self->textLayout->base.rootNode) {
+        // A layout whose tree could not be built lays out nothing: the
+        // editor treats it as missing rather than editing text it cannot show.
+        tvkDeleteObject(self->textLayout);
+        self->textLayout = nullptr;
+    }
     if (te_editor_ready(self)) {
         auto observer = reinterpret_cast<ITextBufferObserver*>(te_layout_intf(self->textLayout));
         if (!TE_BCALL(self, addObserver, observer)) {
@@ -154,7 +160,7 @@ BOOL mRedactor_onEraseBkgnd(mRedactor* self, HDC hdc, const RECT* rc) {
         rc = &client;
     }
     DWORD old = SetDCAttr(hdc, HDCA_BRUSHCOLOR, GetWindowBkColor(hwnd_of(self)));
-    FillBox(hdc, rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+    FillBox(hdc, rc->left, rc->top, te_extent(rc->left, rc->right), te_extent(rc->top, rc->bottom));
     SetDCAttr(hdc, HDCA_BRUSHCOLOR, old);
     return TRUE;
 }

@@ -14,6 +14,8 @@
 // editor_decor.cpp    ruled lines under every visual line
 #pragma once
 
+#include <climits>
+
 #include "layout_internal.h"
 #include "mredact.h"
 
@@ -88,6 +90,12 @@ inline const ITextLayoutVTable& te_layout_ops(mRedactor* self) { return klass(se
 #define TE_LCALL(self, op, ...) (te_layout_ops(self).op(te_obj((self)->textLayout) __VA_OPT__(, ) __VA_ARGS__))
 
 inline int te_buffer_count(mRedactor* self) { return TE_BCALL(self, getCount); }
+
+// b - a, saturated to the int range (extents of rectangles an application sends).
+inline int te_extent(int a, int b) {
+    long long d = (long long)b - a;
+    return d > INT_MAX ? INT_MAX : d < INT_MIN ? INT_MIN : (int)d;
+}
 
 // Sends a notification code to the parent (added data 0).
 void texteditor_notify(mRedactor* self, int code);

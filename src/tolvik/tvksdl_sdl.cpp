@@ -1,0 +1,467 @@
+// The SDL2 backend: presenting, caret blink, alert flash, resizing, the
+// translation of SDL input into desktop input, and the desktop clipboard.
+// See tvksdl.h.
+#include "tvksdl.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "tvkbackend.h"
+#include "tvkdesktop.h"
+
+namespace {
+
+constexpr Uint32 kBlinkMs = 530;
+constexpr Uint32 kFlashMs = 140;
+constexpr int kMaxDispatchPerRound = 100000;  // a window posting forever cannot starve the input
+
+struct Sdl {
+    HWND top = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;  // the surface, uploaded when its version changes
+    int texW = 0, texH = 0;
+    SDL_Texture* caretTex = nullptr;  // the caret's pixels, inverted
+    int caretTexW = 0, caretTexH = 0;
+    bool caret = false;  // the host shows a caret over the window
+    RECT caretRect{};
+    bool caretOn = true;  // blink phase
+    Uint32 blinkAt = 0;   // next blink toggle
+    long pings = 0;
+    Uint32 flashUntil = 0;
+    bool flashing = false;  // the last rendering showed the flash
+    bool dirty = true;    // the window needs rendering
+    int mouseX = 0, mouseY = 0;
+    SDL_Cursor* arrow = nullptr;
+    SDL_Cursor* ibeam = nullptr;
+    HCURSOR shownCursor = 0;
+};
+
+Sdl g;
+
+// --- keys ----------------------------------------------------------------------------
+
+struct KeyMap {
+    SDL_Scancode sdl;
+    int linux;
+};
+
+// Physical keys by position; letters are mapped by the layout's letter instead.
+const KeyMap kKeys[] = {
+    {SDL_SCANCODE_ESCAPE, 1},       {SDL_SCANCODE_1, 2},           {SDL_SCANCODE_2, 3},
+    {SDL_SCANCODE_3, 4},            {SDL_SCANCODE_4, 5},           {SDL_SCANCODE_5, 6},
+    {SDL_SCANCODE_6, 7},            {SDL_SCANCODE_7, 8},           {SDL_SCANCODE_8, 9},
+    {SDL_SCANCODE_9, 10},           {SDL_SCANCODE_0, 11},          {SDL_SCANCODE_MINUS, 12},
+    {SDL_SCANCODE_EQUALS, 13},      {SDL_SCANCODE_BACKSPACE, 14},  {SDL_SCANCODE_TAB, 15},
+    {SDL_SCANCODE_Q, 16},           {SDL_SCANCODE_W, 17},          {SDL_SCANCODE_E, 18},
+    {SDL_SCANCODE_R, 19},           {SDL_SCANCODE_T, 20},          {SDL_SCANCODE_Y, 21},
+    {SDL_SCANCODE_U, 22},           {SDL_SCANCODE_I, 23},          {SDL_SCANCODE_O, 24},
+    {SDL_SCANCODE_P, 25},           {SDL_SCANCODE_LEFTBRACKET, 26}, {SDL_SCANCODE_RIGHTBRACKET, 27},
+    {SDL_SCANCODE_RETURN, 28},      {SDL_SCANCODE_LCTRL, 29},      {SDL_SCANCODE_A, 30},
+    {SDL_SCANCODE_S, 31},           {SDL_SCANCODE_D, 32},          {SDL_SCANCODE_F, 33},
+    {SDL_SCANCODE_G, 34},           {SDL_SCANCODE_H, 35},          {SDL_SCANCODE_J, 36},
+    {SDL_SCANCODE_K, 37},           {SDL_SCANCODE_L, 38},          {SDL_SCANCODE_SEMICOLON, 39},
+    {SDL_SCANCODE_APOSTROPHE, 40},  {SDL_SCANCODE_GRAVE, 41},      {SDL_SCANCODE_LSHIFT, 42},
+    {SDL_SCANCODE_BACKSLASH, 43},   {SDL_SCANCODE_Z, 44},          {SDL_SCANCODE_X, 45},
+    {SDL_SCANCODE_C, 46},           {SDL_SCANCODE_V, 47},          {SDL_SCANCODE_B, 48},
+    {SDL_SCANCODE_N, 49},           {SDL_SCANCODE_M, 50},          {SDL_SCANCODE_COMMA, 51},
+    {SDL_SCANCODE_PERIOD, 52},      {SDL_SCANCODE_SLASH, 53},      {SDL_SCANCODE_RSHIFT, 54},
+    {SDL_SCANCODE_KP_MULTIPLY, 55}, {SDL_SCANCODE_LALT, 56},       {SDL_SCANCODE_SPACE, 57},
+    {SDL_SCANCODE_CAPSLOCK, 58},    {SDL_SCANCODE_F1, 59},         {SDL_SCANCODE_F2, 60},
+    {SDL_SCANCODE_F3, 61},          {SDL_SCANCODE_F4, 62},         {SDL_SCANCODE_F5, 63},
+    {SDL_SCANCODE_F6, 64},          {SDL_SCANCODE_F7, 65},         {SDL_SCANCODE_F8, 66},
+    {SDL_SCANCODE_F9, 67},          {SDL_SCANCODE_F10, 68},        {SDL_SCANCODE_NUMLOCKCLEAR, 69},
+    {SDL_SCANCODE_SCROLLLOCK, 70},  {SDL_SCANCODE_KP_7, 71},       {SDL_SCANCODE_KP_8, 72},
+    {SDL_SCANCODE_KP_9, 73},        {SDL_SCANCODE_KP_MINUS, 74},   {SDL_SCANCODE_KP_4, 75},
+    {SDL_SCANCODE_KP_5, 76},        {SDL_SCANCODE_KP_6, 77},       {SDL_SCANCODE_KP_PLUS, 78},
+    {SDL_SCANCODE_KP_1, 79},        {SDL_SCANCODE_KP_2, 80},       {SDL_SCANCODE_KP_3, 81},
+    {SDL_SCANCODE_KP_0, 82},        {SDL_SCANCODE_KP_PERIOD, 83},  {SDL_SCANCODE_NONUSBACKSLASH, 86},
+    {SDL_SCANCODE_F11, 87},         {SDL_SCANCODE_F12, 88},        {SDL_SCANCODE_KP_ENTER, 96},
+    {SDL_SCANCODE_RCTRL, 97},       {SDL_SCANCODE_KP_DIVIDE, 98},  {SDL_SCANCODE_PRINTSCREEN, 99},
+    {SDL_SCANCODE_RALT, 100},       {SDL_SCANCODE_HOME, 102},      {SDL_SCANCODE_UP, 103},
+    {SDL_SCANCODE_PAGEUP, 104},     {SDL_SCANCODE_LEFT, 105},      {SDL_SCANCODE_RIGHT, 106},
+    {SDL_SCANCODE_END, 107},        {SDL_SCANCODE_DOWN, 108},      {SDL_SCANCODE_PAGEDOWN, 109},
+    {SDL_SCANCODE_INSERT, 110},     {SDL_SCANCODE_DELETE, 111},    {SDL_SCANCODE_PAUSE, 119},
+    {SDL_SCANCODE_LGUI, 125},       {SDL_SCANCODE_RGUI, 126},      {SDL_SCANCODE_APPLICATION, 127},
+};
+
+// Linux codes of the letters a..z (their places on a US keyboard).
+const int kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+int linux_code(const SDL_Keysym& k) {
+    if (k.sym >= SDLK_a && k.sym <= SDLK_z) return kLetters[k.sym - SDLK_a];
+    for (const KeyMap& m : kKeys)
+        if (m.sdl == k.scancode) return m.linux;
+    return 0;
+}
+
+SDL_Scancode sdl_scancode(int code) {
+    for (const KeyMap& m : kKeys)
+        if (m.linux == code) return m.sdl;
+    return SDL_SCANCODE_UNKNOWN;
+}
+
+DWORD key_flags(Uint16 mod) {
+    DWORD f = 0;
+    if (mod & KMOD_LSHIFT) f |= KS_LEFTSHIFT;
+    if (mod & KMOD_RSHIFT) f |= KS_RIGHTSHIFT;
+    if (mod & KMOD_LCTRL) f |= KS_LEFTCTRL;
+    if (mod & KMOD_RCTRL) f |= KS_RIGHTCTRL;
+    return f;
+}
+
+Uint16 sdl_mod(DWORD f) {
+    Uint16 m = 0;
+    if (f & KS_LEFTSHIFT) m |= KMOD_LSHIFT;
+    if (f & KS_RIGHTSHIFT) m |= KMOD_RSHIFT;
+    if (f & KS_LEFTCTRL) m |= KMOD_LCTRL;
+    if (f & KS_RIGHTCTRL) m |= KMOD_RCTRL;
+    return m;
+}
+
+// --- desktop clipboard -------------------------------------------------------------------
+
+bool clip_get(std::string* text, void*) {
+    if (!SDL_HasClipboardText()) return false;
+    char* t = SDL_GetClipboardText();
+    if (!t) return false;
+    text->assign(t);
+    SDL_free(t);
+    return true;
+}
+
+void clip_set(const std::string& text, void*) { SDL_SetClipboardText(text.c_str()); }
+
+// --- presenting ------------------------------------------------------------------------
+
+void present_hook(HWND top, const TvkSurface* s, const RECT* caret, void*) {
+    if (top != g.top || !s) return;
+    if (!g.texture || g.texW != s->width || g.texH != s->height) {
+        if (g.texture) SDL_DestroyTexture(g.texture);
+        g.texture = s->width > 0 && s->height > 0 ? SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888,
+                                                                      SDL_TEXTUREACCESS_STREAMING, s->width, s->height)
+                                                  : nullptr;
+        g.texW = g.texture ? s->width : 0;
+        g.texH = g.texture ? s->height : 0;
+    }
+    if (g.texture) SDL_UpdateTexture(g.texture, nullptr, s->pixels.data(), s->width * (int)sizeof(gal_pixel));
+    bool moved = (caret != nullptr) != g.caret || (caret && memcmp(caret, &g.caretRect, sizeof(RECT)) != 0);
+    g.caret = caret != nullptr;
+    if (caret) g.caretRect = *caret;
+    if (moved) {  // a caret that moves shows at once, then blinks
+        g.caretOn = true;
+        g.blinkAt = SDL_GetTicks() + kBlinkMs;
+    }
+    g.dirty = true;
+}
+
+// The caret's pixels inverted, as a small texture over the surface.
+void draw_caret() {
+    const TvkSurface* s = tvkGetSurface(g.top);
+    const RECT& r = g.caretRect;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    if (!s || w <= 0 || h <= 0 || r.left < 0 || r.top < 0 || r.right > s->width || r.bottom > s->height) return;
+    if (!g.caretTex || w > g.caretTexW || h > g.caretTexH) {
+        if (g.caretTex) SDL_DestroyTexture(g.caretTex);
+        g.caretTexW = std::max(w, g.caretTexW);
+        g.caretTexH = std::max(h, g.caretTexH);
+        g.caretTex = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, g.caretTexW,
+                                       g.caretTexH);
+        if (!g.caretTex) return;
+    }
+    std::vector<gal_pixel> px((size_t)w * (size_t)h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            px[(size_t)y * (size_t)w + (size_t)x] =
+                s->pixels[(size_t)(r.top + y) * (size_t)s->width + (size_t)(r.left + x)] ^ 0xFFFFFF;
+    SDL_Rect src{0, 0, w, h}, dst{r.left, r.top, w, h};
+    SDL_UpdateTexture(g.caretTex, &src, px.data(), w * (int)sizeof(gal_pixel));
+    SDL_RenderCopy(g.renderer, g.caretTex, &src, &dst);
+}
+
+// A visual bell: a warm tint with a frame, for a moment.
+void draw_flash() {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(g.renderer, &w, &h);
+    SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(g.renderer, 255, 170, 0, 48);
+    SDL_Rect all{0, 0, w, h};
+    SDL_RenderFillRect(g.renderer, &all);
+    SDL_SetRenderDrawColor(g.renderer, 230, 120, 0, 255);
+    for (int i = 0; i < 3; ++i) {
+        SDL_Rect frame{i, i, w - 2 * i, h - 2 * i};
+        SDL_RenderDrawRect(g.renderer, &frame);
+    }
+}
+
+void render() {
+    SDL_SetRenderDrawColor(g.renderer, 0xEE, 0xEE, 0xEE, 255);
+    SDL_RenderClear(g.renderer);
+    if (g.texture) {
+        SDL_Rect dst{0, 0, g.texW, g.texH};
+        SDL_RenderCopy(g.renderer, g.texture, nullptr, &dst);
+    }
+    if (g.caret && g.caretOn) draw_caret();
+    if (SDL_TICKS_PASSED(g.flashUntil, SDL_GetTicks()) == SDL_FALSE) draw_flash();
+    SDL_RenderPresent(g.renderer);
+    g.dirty = false;
+}
+
+void update_cursor() {
+    HCURSOR c = GetCurrentCursor();
+    if (c == g.shownCursor) return;
+    g.shownCursor = c;
+    SDL_Cursor* s = c == GetSystemCursor(1) ? g.ibeam : g.arrow;
+    if (s) SDL_SetCursor(s);
+}
+
+// --- input -----------------------------------------------------------------------------
+
+void resized(int w, int h) {
+    RECT r;
+    if (!GetWindowRect(g.top, &r)) return;
+    if (r.right - r.left != w || r.bottom - r.top != h) MoveWindow(g.top, r.left, r.top, w, h);
+}
+
+void handle(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_QUIT: SendMessage(g.top, HM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized(e.window.data1, e.window.data2);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) SendMessage(g.top, HM_CLOSE, 0, 0);
+            g.dirty = true;
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (int code = linux_code(e.key.keysym))
+                tvkDesktopKey(g.top, code, key_flags(e.key.keysym.mod), e.type == SDL_KEYDOWN);
+            break;
+        case SDL_TEXTINPUT:
+            tvkDesktopText(e.text.text, strnlen(e.text.text, sizeof e.text.text), key_flags(SDL_GetModState()));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) break;
+            g.mouseX = e.button.x;
+            g.mouseY = e.button.y;
+            SDL_CaptureMouse(e.type == SDL_MOUSEBUTTONDOWN ? SDL_TRUE : SDL_FALSE);
+            tvkDesktopButton(g.top, e.button.x, e.button.y, e.type == SDL_MOUSEBUTTONDOWN, e.button.clicks,
+                             key_flags(SDL_GetModState()));
+            break;
+        case SDL_MOUSEMOTION:
+            g.mouseX = e.motion.x;
+            g.mouseY = e.motion.y;
+            tvkDesktopMotion(g.top, e.motion.x, e.motion.y,
+                             key_flags(SDL_GetModState()) | ((e.motion.state & SDL_BUTTON_LMASK) ? KS_LEFTBUTTON : 0));
+            break;
+        case SDL_MOUSEWHEEL: {
+            int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+            tvkDesktopWheel(g.top, g.mouseX, g.mouseY, e.wheel.x * flip, e.wheel.y * flip, key_flags(SDL_GetModState()));
+            break;
+        }
+        default: return;
+    }
+    // Input shows the caret at once; the blink starts over.
+    if (e.type != SDL_WINDOWEVENT && e.type != SDL_MOUSEMOTION) {
+        g.caretOn = true;
+        g.blinkAt = SDL_GetTicks() + kBlinkMs;
+        g.dirty = true;
+    }
+}
+
+// Dispatches every pending message and paint; false after HM_QUIT.
+bool dispatch_all() {
+    MSG m;
+    for (int i = 0; i < kMaxDispatchPerRound && PeekMessage(&m); ++i) {
+        if (m.message == HM_QUIT) return false;
+        DispatchMessage(&m);
+    }
+    return true;
+}
+
+Uint32 wait_budget(int timeout_ms) {
+    Uint32 now = SDL_GetTicks();
+    long t = timeout_ms < 0 ? 0 : timeout_ms;
+    if (g.caret) t = std::min<long>(t, (long)(g.blinkAt - now) > 0 ? (long)(g.blinkAt - now) : 0);
+    if (SDL_TICKS_PASSED(g.flashUntil, now) == SDL_FALSE) t = std::min<long>(t, (long)(g.flashUntil - now));
+    long timer = tvkNextTimerDelay();
+    if (timer >= 0) t = std::min(t, timer);
+    long repeat = tvkDesktopTick();
+    if (repeat >= 0) t = std::min(t, repeat);
+    return (Uint32)std::max<long>(t, 0);
+}
+
+void step_blink_and_flash() {
+    Uint32 now = SDL_GetTicks();
+    if (g.caret && SDL_TICKS_PASSED(now, g.blinkAt)) {
+        g.caretOn = !g.caretOn;
+        g.blinkAt = now + kBlinkMs;
+        g.dirty = true;
+    }
+    if (GetPingCount() != g.pings) {
+        g.pings = GetPingCount();
+        g.flashUntil = now + kFlashMs;
+        g.dirty = true;
+    }
+    bool f = SDL_TICKS_PASSED(g.flashUntil, now) == SDL_FALSE;
+    if (f != g.flashing) g.dirty = true;  // the flash starts or ends
+    g.flashing = f;
+}
+
+void push(SDL_Event& e) {
+    e.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&e);
+}
+
+}  // namespace
+
+BOOL tvkSdlOpen(HWND top) {
+    RECT r;
+    if (g.window || !GetWindowRect(top, &r)) return FALSE;
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return FALSE;
+    const char* title = GetWindowCaption(top);
+    g = Sdl{};
+    g.window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, r.right - r.left,
+                                r.bottom - r.top, SDL_WINDOW_RESIZABLE);
+    if (g.window) g.renderer = SDL_CreateRenderer(g.window, -1, 0);
+    if (g.window && !g.renderer) g.renderer = SDL_CreateRenderer(g.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!g.renderer) {
+        if (g.window) SDL_DestroyWindow(g.window);
+        g = Sdl{};
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return FALSE;
+    }
+    g.top = top;
+    SDL_SetWindowMinimumSize(g.window, 320, 240);
+    g.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+    g.ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    g.pings = GetPingCount();
+    g.blinkAt = SDL_GetTicks() + kBlinkMs;
+    SDL_StartTextInput();
+    TvkDesktopClipboard cb{clip_get, clip_set, nullptr};
+    tvkDesktopSetClipboard(&cb);
+    tvkSetPresentHook(present_hook, nullptr);
+    // The window manager may have given another size than asked for.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g.window, &w, &h);
+    resized(w, h);
+    return TRUE;
+}
+
+BOOL tvkSdlPump(int timeout_ms) {
+    if (!g.window || !IsWindow(g.top)) return FALSE;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, (int)wait_budget(timeout_ms))) {
+        handle(e);
+        while (IsWindow(g.top) && SDL_PollEvent(&e)) handle(e);
+    }
+    tvkDesktopTick();
+    if (!IsWindow(g.top) || !dispatch_all() || !IsWindow(g.top)) return FALSE;
+    tvkPresent(FALSE);
+    step_blink_and_flash();
+    update_cursor();
+    if (g.dirty) render();
+    // The host's call log serves the clipboard bridge within one key only;
+    // a long session must not let it grow.
+    tvkTestLogClear();
+    return TRUE;
+}
+
+int tvkSdlRun() {
+    while (tvkSdlPump(1000)) {
+    }
+    return 0;
+}
+
+void tvkSdlClose() {
+    if (!g.window) return;
+    tvkSetPresentHook(nullptr, nullptr);
+    tvkDesktopSetClipboard(nullptr);
+    SDL_StopTextInput();
+    if (g.caretTex) SDL_DestroyTexture(g.caretTex);
+    if (g.texture) SDL_DestroyTexture(g.texture);
+    if (g.arrow) SDL_FreeCursor(g.arrow);
+    if (g.ibeam) SDL_FreeCursor(g.ibeam);
+    SDL_DestroyRenderer(g.renderer);
+    SDL_DestroyWindow(g.window);
+    g = Sdl{};
+    // SDL itself stays initialised until the process ends: quitting its video
+    // driver unloads the X libraries it opened, and what those keep at exit
+    // could then no longer be told apart from leaks of this program.
+}
+
+// --- synthetic input ---------------------------------------------------------------------
+
+void tvkSdlPushKey(int code, DWORD keyFlags) {
+    if (!g.window) return;
+    SDL_Scancode sc = sdl_scancode(code);
+    if (sc == SDL_SCANCODE_UNKNOWN) return;
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = SDL_GetWindowID(g.window);
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = sc;
+        e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+        e.key.keysym.mod = sdl_mod(keyFlags);
+        push(e);
+    }
+}
+
+void tvkSdlPushText(const char* utf8) {
+    if (!g.window || !utf8) return;
+    // One event per character, as an input method delivers them.
+    for (size_t i = 0, n = strlen(utf8); i < n;) {
+        size_t k;
+        tvkPackChar(utf8 + i, n - i, &k);
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = SDL_GetWindowID(g.window);
+        memcpy(e.text.text, utf8 + i, k);
+        push(e);
+        i += k;
+    }
+}
+
+void tvkSdlPushButton(int x, int y, BOOL down, int clicks) {
+    if (!g.window) return;
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = SDL_GetWindowID(g.window);
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = (Uint8)std::clamp(clicks, 1, 255);
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void tvkSdlPushMotion(int x, int y, BOOL buttonHeld) {
+    if (!g.window) return;
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = SDL_GetWindowID(g.window);
+    e.motion.state = buttonHeld ? SDL_BUTTON_LMASK : 0;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = x - g.mouseX;
+    e.motion.yrel = y - g.mouseY;
+    push(e);
+}
+
+void tvkSdlPushWheel(int x, int y, int dx, int dy) {
+    if (!g.window) return;
+    tvkSdlPushMotion(x, y, FALSE);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(g.window);
+    e.wheel.x = dx;
+    e.wheel.y = dy;
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(e);
+}

@@ -1,0 +1,18 @@
+# The documentation's code and pictures stay alive: the embedding example
+# builds and runs, the README carries it unchanged, and every picture script
+# runs through textedit-run.
+add_executable(doc_example_embed docs/examples/embed.cpp)
+target_link_libraries(doc_example_embed PRIVATE textedit)
+add_test(NAME doc_example_embed COMMAND doc_example_embed)
+add_test(NAME doc_readme_example
+         COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md
+                 -DEXAMPLE=${CMAKE_SOURCE_DIR}/docs/examples/embed.cpp -P ${CMAKE_SOURCE_DIR}/tests/docs/check_readme.cmake)
+if(TARGET textedit-run)
+  file(GLOB DOC_PICTURE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.run)
+  set(dir ${CMAKE_BINARY_DIR}/doc-pictures)
+  file(MAKE_DIRECTORY ${dir})
+  foreach(script ${DOC_PICTURE_SCRIPTS})
+    get_filename_component(name ${script} NAME_WE)
+    add_test(NAME doc_picture_${name} COMMAND $<TARGET_FILE:textedit-run> --png-dir ${dir} ${script})
+  endforeach()
+endif()

@@ -1,0 +1,17 @@
+cmake_minimum_required(VERSION 3.20)
+# The README shows docs/examples/embed.cpp in the code block that follows the
+# line "<!-- docs/examples/embed.cpp -->"; the two must be the same text.
+file(READ "${README}" readme)
+file(READ "${EXAMPLE}" example)
+string(FIND "${readme}" "<!-- docs/examples/embed.cpp -->\n```cpp\n" at)
+if(at LESS 0)
+  message(FATAL_ERROR "README.md has no copy of docs/examples/embed.cpp")
+endif()
+string(LENGTH "<!-- docs/examples/embed.cpp -->\n```cpp\n" skip)
+math(EXPR at "${at} + ${skip}")
+string(SUBSTRING "${readme}" ${at} -1 rest)
+string(FIND "${rest}" "```\n" end)
+string(SUBSTRING "${rest}" 0 ${end} shown)
+if(NOT shown STREQUAL example)
+  message(FATAL_ERROR "the example in README.md differs from docs/examples/embed.cpp")
+endif()

@@ -1,0 +1,125 @@
+// Pixel identity of the editor's input paths: after every typed character,
+// Backspace, Delete, key and mouse selection, cut and paste, the screen the
+// control left by moving and invalidating equals a full repaint. Wrapped
+// lines, a title, multi-byte text and a scrolled view are all in play.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/editor_fixture.h"
+#include "support/pixel_identity.h"
+#include "tolvik/tvkbackend.h"
+
+namespace {
+
+class InputPixels : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { tvkResetHost(); }
+    void TearDown() override { tvkResetHost(); }
+};
+
+#define EXPECT_SAME_SCREEN(h, label) EXPECT_TRUE(te_pixel_identity((h).top, (h).edit, std::string(GetParam()) + "-" + (label)))
+
+// A wrapped control, 12 one-byte characters a line, 5 lines in view.
+struct Session {
+    TeEdit h;
+    explicit Session(const char* font) : h(font, TES_TITLE | TES_AUTOWRAP | HWS_VSCROLL, 108, 90) {
+        SetFocus(h.edit);
+        h.send(HM_SETTEXT, 0, (LPARAM) "first line\nsecond line that wraps\nthird\n\nfifth line here\nlast");
+        h.send(TEM_SETTITLETEXT, 0, (LPARAM) "To: ");
+        h.paint();
+    }
+};
+
+// Sends one character given as its bytes (one to three).
+void type_char(TeEdit& h, const std::string& c) {
+    uint32_t code = 0;
+    for (size_t k = 0; k < c.size(); ++k) code |= (uint32_t)(unsigned char)c[k] << (8 * k);
+    h.ch((int)code);
+}
+
+// Characters to type: one-byte ones and two of the font's multi-byte ones.
+std::vector<std::string> typed_chars(const std::string& font) {
+    std::string w1 = "\xE9", w2 = "\xE8";
+    if (font == "test-utf8") w1 = "\xE4\xB8\xAD", w2 = "\xF0\x9F\x98\x80";
+    if (font == "test-gbk") w1 = "\xB0\xA1", w2 = "\xB0\xA2";
+    return {"a", "b", " ", w1, w2, "c", "d"};
+}
+
+TEST_P(InputPixels, TypingAndDeletingAcrossLineEnds) {
+    Session s(GetParam());
+    TeEdit& h = s.h;
+    h.key(TK_END);
+    EXPECT_SAME_SCREEN(h, "end");
+    int i = 0;
+    for (const std::string& c : typed_chars(GetParam())) {
+        type_char(h, c);
+        EXPECT_SAME_SCREEN(h, "type" + std::to_string(i++));
+    }
+    h.ch('\r');
+    EXPECT_SAME_SCREEN(h, "return");
+    for (i = 0; i < 4; ++i) {
+        h.ch(0x08);
+        EXPECT_SAME_SCREEN(h, "backspace" + std::to_string(i));
+    }
+    h.key(TK_HOME);
+    h.key(TK_DOWN);
+    for (i = 0; i < 14; ++i) {
+        h.key(TK_DELETE);
+        EXPECT_SAME_SCREEN(h, "delete" + std::to_string(i));
+    }
+    h.key(TK_INSERT);
+    type_char(h, "x");
+    type_char(h, typed_chars(GetParam())[3]);
+    EXPECT_SAME_SCREEN(h, "overwrite");
+    EXPECT_TRUE(h.consistent());
+}
+
+TEST_P(InputPixels, SelectingCuttingAndPasting) {
+    Session s(GetParam());
+    TeEdit& h = s.h;
+    h.key(TK_RIGHT);
+    for (int i = 0; i < 3; ++i) {
+        h.key(TK_DOWN, TK_SHIFT);
+        EXPECT_SAME_SCREEN(h, "shift-down" + std::to_string(i));
+    }
+    h.key(TK_LEFT, TK_SHIFT);
+    EXPECT_SAME_SCREEN(h, "shift-left");
+    h.key(TK_UP, TK_SHIFT);
+    EXPECT_SAME_SCREEN(h, "shift-up");
+    h.key(TK_X, TK_CTRL);
+    EXPECT_SAME_SCREEN(h, "cut");
+    h.key(TK_END);
+    h.key(TK_V, TK_CTRL);
+    EXPECT_SAME_SCREEN(h, "paste");
+
+    h.mouse_down(10, 5);
+    EXPECT_SAME_SCREEN(h, "press");
+    for (int y = 20; y <= 140; y += 30) {
+        h.mouse_move(50, y);
+        EXPECT_SAME_SCREEN(h, "drag" + std::to_string(y));
+    }
+    h.mouse_up(50, 140);
+    h.key(TK_C, TK_CTRL);
+    h.mouse_down(30, 30);
+    EXPECT_SAME_SCREEN(h, "collapse");
+    h.mouse_up(30, 30);
+    h.key(TK_V, TK_CTRL);
+    EXPECT_SAME_SCREEN(h, "paste-long");
+    h.key(TK_A, TK_CTRL);
+    EXPECT_SAME_SCREEN(h, "select-all");
+    h.ch(0x08);
+    EXPECT_SAME_SCREEN(h, "remove-all");
+    EXPECT_TRUE(h.consistent());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, InputPixels, ::testing::Values("test", "test-utf8", "test-gbk"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == '-') c = '_';
+                             return n;
+                         });
+
+}  // namespace
