@@ -159,14 +159,6 @@ RECT rect_value(Session& s) {
     return rc;
 }
 
-// A rectangle as the host makes one for HM_SIZECHANGED and HM_ERASEBKGND:
-// coordinates within +-65536. (Beyond that the control's handlers of the two
-// messages overflow; see tests/test_fuzz_regressions.cpp.)
-RECT host_rect_value(Session& s) {
-    RECT r = rect_value(s);
-    for (int* v : {&r.left, &r.top, &r.right, &r.bottom}) *v = (int)(*v % 65537);
-    return r;
-}
 
 // --- argument kinds of the edit-control messages ------------------------------------------
 
@@ -297,7 +289,7 @@ void get_property(Session& s) {
 void erase_background(Session& s) {
     bool real = s.in.byte() % 2;
     HDC hdc = real ? GetClientDC(s.edit) : (HDC)(intptr_t)value(s);
-    RECT rc = host_rect_value(s);
+    RECT rc = rect_value(s);
     s.send(HM_ERASEBKGND, (WPARAM)hdc, s.in.byte() % 2 ? (LPARAM)&rc : 0);
     if (real) ReleaseDC(hdc);
 }
@@ -366,7 +358,7 @@ void step(Session& s) {
         case 17: set_property(s); break;
         case 18: get_property(s); break;
         case 19: {
-            auto rc = std::make_unique<RECT>(host_rect_value(s));
+            auto rc = std::make_unique<RECT>(rect_value(s));
             s.send(HM_SIZECHANGED, 0, in.byte() % 4 ? (LPARAM)rc.get() : 0);
             break;
         }

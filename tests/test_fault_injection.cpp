@@ -257,16 +257,11 @@ RunResult run_session(long fail_at) {
         s.edit = CreateWindowEx("textedit", "", HWS_CHILD | HWS_VISIBLE | TES_TITLE | TES_AUTOWRAP | HWS_VSCROLL, 0, 100,
                                 4, 4, 200, 100, s.top, 0);
     auto fail = [&](const std::string& what) { out.failures.push_back(what); };
-    // A known fault, reproduced in FuzzRegressions.LayoutWithoutRootAfterFailedCreation:
-    // when the layout's root cannot be made, the editor keeps a layout that
-    // never lays out anything. Such a session is not run further.
-    mRedactor* made = s.ed();
-    if (made && made->textLayout && !made->textLayout->base.rootNode) s.edit = 0;
     if (s.edit) {
         std::string why = s.check();
         if (!why.empty()) fail("create: " + why);
         for (const Step& step : session_steps()) {
-            if (!s.ed()) break;  // the editor could not be made: the window lives without it
+            if (!te_editor_ready(s.ed())) break;  // the editor could not be made whole
             std::string before = s.content(), problem;
             std::vector<std::string> allowed = step.run(s, before, &problem);
             std::string after = s.content();

@@ -8,12 +8,9 @@
 
 #include "support/editor_fixture.h"
 
-// HM_SIZECHANGED with a client rectangle of extreme coordinates: the editor's
-// window procedure (ctrlproc.cpp, mRedactor_wndProc) computes right - left
-// and bottom - top in int, which overflows (undefined behaviour) before
-// onCSizeChanged is called. Found by fuzz_messages.
+// HM_SIZECHANGED with a client rectangle of extreme coordinates: the extents
+// right - left and bottom - top must not overflow. Found by fuzz_messages.
 TEST(FuzzRegressions, SizeChangedWithExtremeRectangle) {
-    GTEST_SKIP() << "signed overflow in mRedactor_wndProc (ctrlproc.cpp), HM_SIZECHANGED: not fixed yet";
     TeEdit t("test", TES_AUTOWRAP);
     t.send(HM_SETTEXT, 0, (LPARAM) "some text\nmore");
     RECT a{INT_MIN, 0, 166, 100};
@@ -23,12 +20,9 @@ TEST(FuzzRegressions, SizeChangedWithExtremeRectangle) {
     EXPECT_TRUE(t.consistent());
 }
 
-// HM_ERASEBKGND with a rectangle of extreme coordinates: onEraseBkgnd
-// (editor.cpp, mRedactor_onEraseBkgnd) passes rc->right - rc->left and
-// rc->bottom - rc->top to FillBox, computed in int, which overflows.
-// Found by fuzz_messages.
+// HM_ERASEBKGND with a rectangle of extreme coordinates: the extents passed
+// to FillBox must not overflow. Found by fuzz_messages.
 TEST(FuzzRegressions, EraseBackgroundWithExtremeRectangle) {
-    GTEST_SKIP() << "signed overflow in mRedactor_onEraseBkgnd (editor.cpp): not fixed yet";
     TeEdit t("test", 0);
     HDC hdc = GetClientDC(t.edit);
     RECT a{INT_MIN, 0, 5, 10};
@@ -39,22 +33,25 @@ TEST(FuzzRegressions, EraseBackgroundWithExtremeRectangle) {
     EXPECT_TRUE(t.consistent());
 }
 
-// Allocation failure while the editor is made: when the tree of the layout
-// cannot make its root node, mRedactor_construct (editor.cpp) keeps the
-// layout anyway. Its relayout never runs without a root (layout_relayout.cpp,
-// textlayout_relayout), so the text is never laid out, the cursor stays at 0
-// and a later title or insertion lands in the wrong place. Found by
-// test_fault_injection. The editor must either have no layout (and no
-// buffer) or a layout with a root.
+// Allocation failure while the editor is made: a layout whose tree could not
+// make its root node never lays out anything (the cursor stays at 0 and a
+// later title or insertion lands in the wrong place). The editor must have no
+// layout then, or a layout with a root. Found by test_fault_injection.
 TEST(FuzzRegressions, LayoutWithoutRootAfterFailedCreation) {
-    GTEST_SKIP() << "mRedactor_construct (editor.cpp) keeps a layout without root node: not fixed yet";
+    TeEdit host;  // registers the classes; its top-level window holds the controls made here
     for (long n = 1; n <= 40; ++n) {
         tvkTestFailAllocation(n);
-        TeEdit t("test", TES_TITLE);
+        HWND edit = CreateWindowEx("textedit", "", HWS_CHILD | HWS_VISIBLE | TES_TITLE, 0, 101, 0, 0, 100, 50,
+                                   host.top, 0);
         tvkTestFailAllocation(0);
-        mRedactor* e = t.ed();
-        if (!e || !e->textLayout) continue;
-        EXPECT_NE(e->textLayout->base.rootNode, nullptr) << "allocation " << n;
+        mRedactor* e = edit ? reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)) : nullptr;
+        if (te_editor_ready(e)) {
+            EXPECT_NE(e->textLayout->base.rootNode, nullptr) << "allocation " << n;
+            SendMessage(edit, HM_SETTEXT, 0, (LPARAM) "abc");
+            char why[256] = "";
+            EXPECT_TRUE(textlayout_check(e->textLayout, why, sizeof why)) << "allocation " << n << ": " << why;
+        }
+        if (edit) DestroyWindow(edit);
     }
 }
 
