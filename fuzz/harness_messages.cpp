@@ -34,7 +34,6 @@ constexpr int kMaxSteps = 400;
 struct Session {
     HWND top = 0, edit = 0;
     Input in;
-    bool font_changed = false;  // the last step changed the font
 
     mRedactor* editor() const {
         return edit && IsWindow(edit) ? reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)) : nullptr;
@@ -57,6 +56,13 @@ struct Session {
         return te_editor_ready(e) ? textlayout_get_text_count(e->textLayout) : 0;
     }
 };
+
+// TE_FUZZ_TRACE=1 prints every message sent, for turning an input into a
+// reproducer by hand.
+bool tracing() {
+    static const bool on = getenv("TE_FUZZ_TRACE") != nullptr;
+    return on;
+}
 
 LRESULT traced_send(HWND hwnd, int msg, WPARAM wp, LPARAM lp);
 LRESULT Session::send(int msg, WPARAM wp, LPARAM lp) const { return traced_send(edit, msg, wp, lp); }
@@ -261,6 +267,11 @@ void send_edit_message(Session& s, const MsgSpec& m) {
         }
         case TITLE_WL: {
             std::string t = te_fuzz::text(in);
+            if (tracing()) {
+                fprintf(stderr, "string:");
+                for (unsigned char b : t) fprintf(stderr, " %02X", b);
+                fprintf(stderr, "\n");
+            }
             s.send(m.msg, wvalue(s), null_ptr ? 0 : (LPARAM)t.c_str());
             return;
         }
@@ -294,12 +305,6 @@ void erase_background(Session& s) {
     if (real) ReleaseDC(hdc);
 }
 
-// TE_FUZZ_TRACE=1 prints every message sent, for turning an input into a
-// reproducer by hand.
-bool tracing() {
-    static const bool on = getenv("TE_FUZZ_TRACE") != nullptr;
-    return on;
-}
 
 LRESULT traced_send(HWND hwnd, int msg, WPARAM wp, LPARAM lp) {
     if (tracing()) fprintf(stderr, "send 0x%04X %#llx %#llx\n", msg, (unsigned long long)wp, (unsigned long long)lp);
@@ -311,10 +316,15 @@ void step(Session& s) {
     uint8_t op = in.byte();
     if (tracing()) {
         mRedactor* e = s.editor();
-        if (te_editor_ready(e))
-            fprintf(stderr, "state: %d bytes, cursor %d/%d, sel_begin %d/%d, title %d\n", te_buffer_count(e),
+        if (te_editor_ready(e)) {
+            fprintf(stderr, "state: %d bytes, cursor %d/%d, sel_begin %d/%d, title %d, font %s:", te_buffer_count(e),
                     e->textLayout->cursor, e->textLayout->text_cursor, e->textLayout->sel_begin,
-                    e->textLayout->text_sel_begin, e->title_idx);
+                    e->textLayout->text_sel_begin, e->title_idx, GetWindowFont(s.edit)->name);
+            std::string c((size_t)te_buffer_count(e), '\0');
+            if (!c.empty()) TE_BCALL(e, getText, 0, c.data(), (int)c.size());
+            for (unsigned char b : c) fprintf(stderr, " %02X", b);
+            fprintf(stderr, "\n");
+        }
         fprintf(stderr, "step op %u\n", op);
     }
     constexpr int kTable = (int)(sizeof kEditMessages / sizeof kEditMessages[0]);
@@ -347,7 +357,6 @@ void step(Session& s) {
             PLOGFONT f = te_fuzz::font(in.byte());
             if (tracing()) fprintf(stderr, "font %s\n", f ? f->name : "(none)");
             SetWindowFont(s.edit, f);
-            s.font_changed = true;
             break;
         }
         case 16: {
@@ -388,13 +397,15 @@ void step(Session& s) {
 
 // --- checks ---------------------------------------------------------------------------------
 
-// A known fault (FuzzRegressions.FontChangeLeavesSelectionInsideACharacter):
-// after a font change, a cursor or selection end that stood inside a
-// character of the new font keeps a character index past the text. Until it
-// is fixed, a run that shows it right after a font change ends there without
-// a report, so that the fuzzer goes on finding other faults.
-bool known_font_change_fault(const Session& s, const std::string& failure) {
-    return s.font_changed && failure.rfind("character cursor outside the text", 0) == 0;
+// A known fault (FuzzRegressions.CharPosInsideACharacter and
+// FontChangeLeavesSelectionInsideACharacter): for a byte index inside a
+// multi-byte character the layout's getCharPos answers one character per byte,
+// so a cursor left inside a character (after a font change, a title that ends
+// in a lead byte, a continuation byte typed after one) gets a character index
+// past the text. Until it is fixed, a run that shows it ends there without a
+// report, so that the fuzzer goes on finding other faults.
+bool known_char_pos_fault(const std::string& failure) {
+    return failure.rfind("character cursor outside the text", 0) == 0;
 }
 
 std::string check_step(Session& s) {
@@ -450,10 +461,9 @@ std::string te_fuzz_messages_one(const uint8_t* data, size_t size) {
     std::string failure = s.edit ? check_step(s) : "";
     for (int i = 0; failure.empty() && s.edit && !s.in.empty() && i < kMaxSteps; ++i) {
         size_t at = s.in.i;
-        s.font_changed = false;
         step(s);
         failure = check_step(s);
-        if (known_font_change_fault(s, failure)) {
+        if (known_char_pos_fault(failure)) {
             tvkResetHost();
             return "";
         }

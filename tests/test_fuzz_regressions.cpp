@@ -77,3 +77,23 @@ TEST(FuzzRegressions, FontChangeLeavesSelectionInsideACharacter) {
     SetWindowFont(t.edit, GetSystemFont());
     DestroyLogFont(utf8);
 }
+
+// The root of the fault above: getCharPos for a byte index inside a
+// multi-byte character (mTextLayout_getCharPos, layout_cursor.cpp) counts the
+// character's bytes one by one. Here the title ends with the first two bytes
+// of a three-byte UTF-8 character whose last byte begins the editable text;
+// the cursor, put after the title, stands inside that character and gets
+// character index 4 of a text of 3 characters. Found by fuzz_messages.
+TEST(FuzzRegressions, CharPosInsideACharacter) {
+    GTEST_SKIP() << "mTextLayout_getCharPos (layout_cursor.cpp) inside a multi-byte character: not fixed yet";
+    TeEdit t("test-utf8", TES_TITLE);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\x81");
+    t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
+    mTextLayout* l = t.ed()->textLayout;
+    const int chars = textlayout_get_text_count(l);
+    ASSERT_EQ(chars, 3);  // a, b and U+FF01
+    int x, y, h;
+    for (int b = 0; b <= 5; ++b)
+        EXPECT_LE(TE_ICALL(te_layout_intf(l), getCharPos, b, &x, &y, &h, FALSE), chars) << "byte " << b;
+    EXPECT_LE(l->text_cursor, chars);
+}
