@@ -18,20 +18,20 @@ protected:
     void TearDown() override { tvkResetHost(); }
 };
 
-TVKCARETINFO caret(const TeEditorHost& h) {
+TVKCARETINFO caret(const TeEdit& h) {
     TVKCARETINFO info{};
     GetCaretInfo(h.edit, &info);
     return info;
 }
 
-void refresh(const TeEditorHost& h) { SendMessage(h.edit, TEM_REFRESHCARET, 0, 0); }
+void refresh(const TeEdit& h) { SendMessage(h.edit, TEM_REFRESHCARET, 0, 0); }
 
-void focus(const TeEditorHost& h) { SetFocus(h.edit); }
+void focus(const TeEdit& h) { SetFocus(h.edit); }
 
 TEST_F(EditorCaret, InsertModeCaretIsOnePixelWideAtTheCursor) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     focus(h);
-    h.set_text("hello\nworld");
+    h.replace_all("hello\nworld");
     h.paint();
     h.set_cursor(8);  // "wo|rld"
     TVKCARETINFO c = caret(h);
@@ -41,8 +41,8 @@ TEST_F(EditorCaret, InsertModeCaretIsOnePixelWideAtTheCursor) {
     EXPECT_EQ(c.y, kLine);
     EXPECT_EQ(c.w, 1);
     EXPECT_EQ(c.h, 16);
-    EXPECT_EQ(h.editor()->caretWidth, 1);
-    EXPECT_EQ(h.editor()->caretHeight, 16);
+    EXPECT_EQ(h.ed()->caretWidth, 1);
+    EXPECT_EQ(h.ed()->caretHeight, 16);
 
     // Margins and the scroll position shift it in client coordinates.
     h.set_margins(RECT{10, 6, 0, 0});
@@ -54,9 +54,9 @@ TEST_F(EditorCaret, InsertModeCaretIsOnePixelWideAtTheCursor) {
 }
 
 TEST_F(EditorCaret, OverwriteModeCaretIsAsWideAsTheCharacterUnderIt) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     focus(h);
-    h.set_text("ab\ncd");
+    h.replace_all("ab\ncd");
     h.paint();
     SendMessage(h.edit, TEM_SETOVERWRITE, 1, 0);
     struct Case {
@@ -67,14 +67,14 @@ TEST_F(EditorCaret, OverwriteModeCaretIsAsWideAsTheCharacterUnderIt) {
     for (Case c : {Case{"on a character", 1, 8}, Case{"at a line return", 2, 8}, Case{"at the end", 5, 8}}) {
         SCOPED_TRACE(c.what);
         h.set_cursor(c.cursor);
-        EXPECT_EQ(h.editor()->caretWidth, c.width);
+        EXPECT_EQ(h.ed()->caretWidth, c.width);
         EXPECT_EQ(caret(h).w, c.width);
         EXPECT_EQ(caret(h).h, 16);
     }
     // With a selection the caret is a line again.
     h.set_cursor(0);
     h.set_cursor(2, true);
-    EXPECT_EQ(h.editor()->caretWidth, 1);
+    EXPECT_EQ(h.ed()->caretWidth, 1);
     // Back to insert mode.
     h.set_cursor(1);
     SendMessage(h.edit, TEM_SETOVERWRITE, 0, 0);
@@ -83,31 +83,31 @@ TEST_F(EditorCaret, OverwriteModeCaretIsAsWideAsTheCharacterUnderIt) {
 }
 
 TEST_F(EditorCaret, OverwriteCaretOnAWideCharacter) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     PLOGFONT font = CreateLogFontByName("test-utf8", 16);
     ASSERT_NE(font, nullptr);
     SetWindowFont(h.edit, font);
     focus(h);
-    h.set_text("a\xC3\xA9z");  // a, e-acute (two bytes, 16 px), z
+    h.replace_all("a\xC3\xA9z");  // a, e-acute (two bytes, 16 px), z
     h.paint();
     SendMessage(h.edit, TEM_SETOVERWRITE, 1, 0);
     h.set_cursor(1);
-    EXPECT_EQ(h.editor()->caretWidth, 16);
+    EXPECT_EQ(h.ed()->caretWidth, 16);
     EXPECT_EQ(caret(h).x, 8);
     h.set_cursor(2);
-    EXPECT_EQ(h.editor()->caretWidth, 8);
+    EXPECT_EQ(h.ed()->caretWidth, 8);
     EXPECT_EQ(caret(h).x, 24);
     SetWindowFont(h.edit, GetSystemFont());
     DestroyLogFont(font);
 }
 
 TEST_F(EditorCaret, ACaretStickingOutOfTheViewIsHidden) {
-    TeEditorHost h(0, 0, 196, 120);  // 24.5 characters wide
+    TeEdit h({.width = 196, .height = 120});  // 24.5 characters wide
     focus(h);
-    h.set_text(std::string(30, 'x'));
+    h.replace_all(std::string(30, 'x'));
     h.paint();
     h.set_cursor(24);  // x 192: the left edge is inside the view
-    EXPECT_EQ(h.editor()->offX, 0);
+    EXPECT_EQ(h.ed()->offX, 0);
     EXPECT_TRUE(caret(h).shown);
     SendMessage(h.edit, TEM_SETOVERWRITE, 1, 0);
     refresh(h);  // 192 + 8 > 196
@@ -115,14 +115,14 @@ TEST_F(EditorCaret, ACaretStickingOutOfTheViewIsHidden) {
 }
 
 TEST_F(EditorCaret, TheCaretLeavesAndReturnsWithTheScrolledText) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     focus(h);
-    h.set_text(te_numbered_lines(20));
+    h.replace_all(te_numbered_lines(20));
     h.paint();
     h.set_cursor(3);  // line 0
     ASSERT_TRUE(caret(h).shown);
     SendMessage(h.edit, HM_VSCROLL, 2, 0);  // a step: the caret moves up with its line
-    EXPECT_EQ(h.editor()->offY, 18);
+    EXPECT_EQ(h.ed()->offY, 18);
     EXPECT_FALSE(caret(h).shown);  // its top is above the view
     SendMessage(h.edit, HM_VSCROLL, 26, 0);
     TVKCARETINFO c = caret(h);
@@ -139,30 +139,30 @@ TEST_F(EditorCaret, TheCaretLeavesAndReturnsWithTheScrolledText) {
 }
 
 TEST_F(EditorCaret, TheViewFollowsTheMovingEndWhileTheCaretStaysAtTheStart) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     focus(h);
-    h.set_text(te_numbered_lines(20));
+    h.replace_all(te_numbered_lines(20));
     h.paint();
     h.set_cursor(1);
     h.set_cursor(7 * 9 + 2, true);  // the selection's other end on line 9 (y 162)
-    EXPECT_EQ(h.editor()->offY, 162 + 18 - 120);
+    EXPECT_EQ(h.ed()->offY, 162 + 18 - 120);
     EXPECT_FALSE(caret(h).shown);  // the caret's line left the view
     EXPECT_EQ(h.layout()->cursor, 1);
     h.set_cursor(7 * 5, true);  // back up to line 5, still in view: nothing moves
-    EXPECT_EQ(h.editor()->offY, 60);
+    EXPECT_EQ(h.ed()->offY, 60);
     EXPECT_FALSE(caret(h).shown);
     h.set_cursor(7 * 0 + 4, true);
-    EXPECT_EQ(h.editor()->offY, 0);
+    EXPECT_EQ(h.ed()->offY, 0);
     EXPECT_TRUE(caret(h).shown);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "selection-followed"));
 }
 
 TEST_F(EditorCaret, EnableCaretAnswersWhetherTheStateChanged) {
-    TeEditorHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     const mRedactorClass* c = klass(e);
     focus(h);
-    h.set_text("abc");
+    h.replace_all("abc");
     h.paint();
     h.set_cursor(1);
     ASSERT_TRUE(caret(h).shown);
@@ -186,8 +186,8 @@ TEST_F(EditorCaret, EnableCaretAnswersWhetherTheStateChanged) {
 }
 
 TEST_F(EditorCaret, WithoutTheFocusTheCaretMovesButIsNeverShown) {
-    TeEditorHost h(0);
-    h.set_text("abc");
+    TeEdit h({.height = 120});
+    h.replace_all("abc");
     h.paint();
     tvkTestLogClear();
     h.set_cursor(2);
@@ -200,9 +200,9 @@ TEST_F(EditorCaret, WithoutTheFocusTheCaretMovesButIsNeverShown) {
 }
 
 TEST_F(EditorCaret, ACaretThatCannotBeResizedIsCreatedAgain) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     focus(h);
-    h.set_text("abc");
+    h.replace_all("abc");
     h.paint();
     DestroyCaret(h.edit);  // ChangeCaretSize now fails
     tvkTestLogClear();
@@ -216,8 +216,8 @@ TEST_F(EditorCaret, ACaretThatCannotBeResizedIsCreatedAgain) {
 }
 
 TEST_F(EditorCaret, AnEditorWithoutTextObjectsIgnoresCaretRequests) {
-    TeEditorHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     mTextLayout* layout = e->textLayout;
     e->textLayout = nullptr;  // as after a failed construction
     EXPECT_FALSE(klass(e)->enableCaret(e, FALSE));

@@ -481,3 +481,26 @@ TEST_F(Content, MeasuringRoutinesClampTheirArguments) {
 }
 
 }  // namespace
+
+// A font change re-lays the text with another grouping of bytes into
+// characters: cursor and selection end that stood inside a character of the
+// new font move back to its start, and their character indexes stay inside
+// the text.
+TEST(RelayoutReset, PositionsInsideACharacterOfTheNewFontMoveToItsStart) {
+    TeEdit t("test", TES_AUTOWRAP);
+    t.send(HM_SETTEXT, 0, (LPARAM) "a\xF0\x9F\x98\x99" "b");
+    t.send(TEM_SETCARETPOS, 0, 5);
+    t.send(TEM_SETSELPOS, 0, 3);
+    PLOGFONT utf8 = CreateLogFontByName("test-utf8", 16);
+    ASSERT_NE(utf8, nullptr);
+    SetWindowFont(t.edit, utf8);
+    mTextLayout* l = t.ed()->textLayout;
+    EXPECT_EQ(textlayout_get_text_count(l), 3);
+    EXPECT_EQ(l->cursor, 5);
+    EXPECT_EQ(l->text_cursor, 2);
+    EXPECT_EQ(l->sel_begin, 1);
+    EXPECT_EQ(l->text_sel_begin, 1);
+    EXPECT_TRUE(t.consistent());
+    SetWindowFont(t.edit, GetSystemFont());
+    DestroyLogFont(utf8);
+}

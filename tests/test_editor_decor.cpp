@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/pixel_identity.h"
-#include "support/query_host.h"
+#include "support/editor_fixture.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ protected:
 };
 
 // One client row as a string: '.' background, '#' anything else.
-std::string row(const QueryHost& h, int y, int from = 0, int to = -1) {
+std::string row(const TeEdit& h, int y, int from = 0, int to = -1) {
     gal_pixel bk = GetWindowBkColor(h.edit);
     RECT rc;
     GetClientRect(h.edit, &rc);
@@ -37,7 +37,7 @@ std::string dots(int n, int phase = 0) {
     return s;
 }
 
-int ink(const QueryHost& h, int y0, int y1, int x0, int x1) {
+int ink(const TeEdit& h, int y0, int y1, int x0, int x1) {
     gal_pixel bk = GetWindowBkColor(h.edit);
     int n = 0;
     for (int y = y0; y < y1; ++y)
@@ -45,13 +45,13 @@ int ink(const QueryHost& h, int y0, int y1, int x0, int x1) {
     return n;
 }
 
-void save(const QueryHost& h, const char* name) {
+void save(const TeEdit& h, const char* name) {
     std::string path = te_artifact_dir() + "/" + name + ".png";
     EXPECT_TRUE(tvkSaveWindowPNG(h.top, path.c_str(), FALSE)) << path;
 }
 
 TEST_F(EditorDecor, RulesUnderEveryLineAndBelowTheText) {
-    QueryHost h(TES_BASELINE);
+    TeEdit h({.style = TES_BASELINE, .height = 120});
     h.set_text("ab\ncd");
     h.paint();
     save(h, "decor-ruled");
@@ -70,11 +70,11 @@ TEST_F(EditorDecor, RulesUnderEveryLineAndBelowTheText) {
 }
 
 TEST_F(EditorDecor, NothingWithoutTheStyle) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("ab\ncd");
     h.paint();
     for (int line = 0; line < 6; ++line) EXPECT_EQ(row(h, line * kLine + kLine - 1), std::string(200, '.'));
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     EXPECT_FALSE(klass(e)->needLineDecorative(e));
     HDC hdc = GetClientDC(h.edit);
     TextEditorDrawLinesDecorative(e, hdc, 0, 0, 200, 120);
@@ -83,9 +83,9 @@ TEST_F(EditorDecor, NothingWithoutTheStyle) {
 }
 
 TEST_F(EditorDecor, EmptyControlIsRuledOverTheWholeView) {
-    QueryHost h(TES_BASELINE);
+    TeEdit h({.style = TES_BASELINE, .height = 120});
     h.paint();
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     EXPECT_EQ(klass(e)->needLineDecorative(e), (BOOL)TES_BASELINE);
     for (int y = kLine - 1; y < 120; y += kLine) EXPECT_EQ(row(h, y), dots(200)) << y;
 }
@@ -93,12 +93,12 @@ TEST_F(EditorDecor, EmptyControlIsRuledOverTheWholeView) {
 TEST_F(EditorDecor, TitleLinesAreNotRuledButItsLastFromTheTitlesEnd) {
     // 36 px: four characters to a line; the title ends after two characters
     // of its third line.
-    QueryHost h(TES_BASELINE | TES_TITLE | TES_AUTOWRAP, "test", 36, 120);
+    TeEdit h({.style = TES_BASELINE | TES_TITLE | TES_AUTOWRAP, .width = 36, .height = 120});
     h.set_text("xyz");
     h.set_title("abcdefghij");
     h.paint();
     save(h, "decor-title");
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     ASSERT_EQ(e->title_y, 2 * kLine);
     ASSERT_EQ(e->title_x, 16);
     EXPECT_EQ(row(h, kLine - 1), std::string(36, '.'));
@@ -108,14 +108,14 @@ TEST_F(EditorDecor, TitleLinesAreNotRuledButItsLastFromTheTitlesEnd) {
 }
 
 TEST_F(EditorDecor, MarginsAndScrollingKeepRulesInsideTheView) {
-    QueryHost h(TES_BASELINE | HWS_VSCROLL | HWS_HSCROLL);
+    TeEdit h({.style = TES_BASELINE | HWS_VSCROLL | HWS_HSCROLL, .height = 120});
     RECT m{10, 7, 5, 5};  // an odd view width
     h.send(TEM_SETMARGINS, 0, &m);
     std::string text;
     for (int i = 0; i < 20; ++i) text += std::string(40, 'a') + "\n";
     h.set_text(text);
     h.paint();
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     RECT view;
     texteditor_get_view_rect(e, &view);
     // Scroll by an odd number of pixels both ways: the dots stay on even
@@ -142,10 +142,10 @@ TEST_F(EditorDecor, MarginsAndScrollingKeepRulesInsideTheView) {
 }
 
 TEST_F(EditorDecor, LineOutsideTheViewAndZeroSizeRequests) {
-    QueryHost h(TES_BASELINE);
+    TeEdit h({.style = TES_BASELINE, .height = 120});
     RECT m{0, 10, 0, 0};
     h.send(TEM_SETMARGINS, 0, &m);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     HDC hdc = GetClientDC(h.edit);
     SetDCAttr(hdc, HDCA_BRUSHCOLOR, GetWindowBkColor(h.edit));
     FillBox(hdc, 0, 0, 200, 120);
@@ -161,10 +161,10 @@ TEST_F(EditorDecor, LineOutsideTheViewAndZeroSizeRequests) {
 }
 
 TEST_F(EditorDecor, IncrementalRepaintsMatchFullOnesWithRules) {
-    QueryHost h(TES_BASELINE | TES_AUTOSCROLL);
+    TeEdit h({.style = TES_BASELINE | TES_AUTOSCROLL, .height = 120});
     SetFocus(h.edit);
     h.set_text(te_numbered_lines(30, 30));
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     // Odd steps, so that the view moves by odd numbers of pixels.
     klass(e)->base.setProperty(&e->base, VORP_TE_SCROLL_HSTEP, 7);
     klass(e)->base.setProperty(&e->base, VORP_TE_SCROLL_VSTEP, 5);

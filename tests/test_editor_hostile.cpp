@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "support/query_host.h"
+#include "support/editor_fixture.h"
 
 namespace {
 
@@ -194,14 +194,14 @@ std::vector<ArgValue> values_of(Arg a, uintptr_t size_hint, int content) {
 enum class Start { Empty, Titled, Text };
 
 struct Walk {
-    QueryHost& h;
+    TeEdit& h;
     Start start;
     bool* quiet;  // set while the walk prepares a control: the parent keeps still
 
     void prepare() {
         *quiet = true;
-        if (!h.editor()) h.recreate();
-        mRedactor* e = h.editor();
+        if (!h.ed()) h.recreate();
+        mRedactor* e = h.ed();
         SendMessage(h.edit, TEM_SETTEXTLIMIT, (WPARAM)-1, 0);
         SendMessage(h.edit, TEM_SETREADONLY, 0, 0);
         h.set_title("");
@@ -222,7 +222,7 @@ struct Walk {
     }
 
     int editable_chars() {
-        mRedactor* e = h.editor();
+        mRedactor* e = h.ed();
         int total = textlayout_get_text_count(e->textLayout);
         return total - (e->title_text_idx > 0 ? e->title_text_idx : 0);
     }
@@ -230,8 +230,8 @@ struct Walk {
     void check_answer(const MessageShape& m, const ArgValue& w, const ArgValue& l, LRESULT r, bool reentrant) {
         int ri = (int)r;
         int wi = as_int(w.raw), li = as_int(l.raw);
-        bool alive = h.editor() != nullptr;
-        int count = alive ? te_buffer_count(h.editor()) : 0;
+        bool alive = h.ed() != nullptr;
+        int count = alive ? te_buffer_count(h.ed()) : 0;
         switch (m.message) {
             case TEM_GETPARALENGTH:
             case TEM_GETPARAMCHARLEN:
@@ -312,7 +312,7 @@ struct Walk {
                 break;
         }
         if (alive) {
-            mRedactor* e = h.editor();
+            mRedactor* e = h.ed();
             int c = TE_LCALL(e, getCursor, nullptr, nullptr, nullptr, FALSE);
             int s = TE_LCALL(e, getCursor, nullptr, nullptr, nullptr, TRUE);
             int lo = e->title_text_idx > 0 ? e->title_text_idx : 0;
@@ -327,8 +327,8 @@ struct Walk {
     void run(bool reentrant) {
         prepare();
         for (const MessageShape& m : kShapes) {
-            for (const ArgValue& w : values_of(m.w, 0, h.editor() ? te_buffer_count(h.editor()) : 0)) {
-                int content = h.editor() ? te_buffer_count(h.editor()) : 0;
+            for (const ArgValue& w : values_of(m.w, 0, h.ed() ? te_buffer_count(h.ed()) : 0)) {
+                int content = h.ed() ? te_buffer_count(h.ed()) : 0;
                 for (const ArgValue& l : values_of(m.l, w.raw, content)) {
                     SCOPED_TRACE(testing::Message() << std::hex << "message 0x" << m.message << std::dec << " w "
                                                     << w.what << " l " << l.what);
@@ -338,7 +338,7 @@ struct Walk {
                     ASSERT_NO_FATAL_FAILURE(check_answer(m, w, l, r, reentrant));
                     if (!reentrant && !mutates(m.message)) { EXPECT_EQ(h.content(), before); }
                     if (testing::Test::HasFailure()) return;
-                    if (!h.editor() || mutates(m.message) || m.message == TEM_SETREADONLY ||
+                    if (!h.ed() || mutates(m.message) || m.message == TEM_SETREADONLY ||
                         m.message == TEM_SETTEXTLIMIT)
                         prepare();
                 }
@@ -366,7 +366,7 @@ const HostileCase kCases[] = {
 TEST_F(EditorHostile, EveryMessageWithHostileArguments) {
     for (const HostileCase& c : kCases) {
         SCOPED_TRACE(c.name);
-        QueryHost h(c.style, c.font, 120, 80);
+        TeEdit h({.font = c.font, .style = c.style, .width = 120, .height = 80});
         bool quiet = false;
         Walk walk{h, c.start, &quiet};
         walk.run(false);
@@ -381,7 +381,7 @@ TEST_F(EditorHostile, ParentsThatAnswerNotificationsWithMessagesOrDestruction) {
     for (Parent mode : {Parent::SetText, Parent::MoveCaret, Parent::Limit, Parent::Destroy, Parent::Everything}) {
         for (const HostileCase& c : kCases) {
             SCOPED_TRACE(testing::Message() << c.name << " parent mode " << (int)mode);
-            QueryHost h(c.style, c.font, 120, 80);
+            TeEdit h({.font = c.font, .style = c.style, .width = 120, .height = 80});
             int depth = 0, acted = 0;
             bool quiet = false;
             h.on_notify([&](HWND edit, int code) {
@@ -416,7 +416,7 @@ TEST_F(EditorHostile, ParentsThatAnswerNotificationsWithMessagesOrDestruction) {
 
 // Messages to a destroyed control reach the default procedure only.
 TEST_F(EditorHostile, MessagesAfterDestructionAreHarmless) {
-    QueryHost h(TES_TITLE);
+    TeEdit h({.style = TES_TITLE, .height = 120});
     h.set_text("abc");
     HWND old = h.edit;
     DestroyWindow(old);

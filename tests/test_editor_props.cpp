@@ -3,7 +3,7 @@
 // limit, margins, and the line and paragraph counts.
 #include <gtest/gtest.h>
 
-#include "support/query_host.h"
+#include "support/editor_fixture.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ DWORD_PTR get(mRedactor* e, int id) { return klass(e)->base.getProperty(&e->base
 int pings() { return (int)tvkTestLogOf(TvkEv::Ping).size(); }
 
 TEST_F(EditorProps, IdsOutsideTheTableAndReadOnlyCounts) {
-    QueryHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     EXPECT_EQ(get(e, VORP_TE_MAX), (DWORD_PTR)-1);
     EXPECT_EQ((int)get(e, 9), -1);
     EXPECT_EQ((int)get(e, 0x7FFFFFFF), -1);
@@ -38,8 +38,8 @@ TEST_F(EditorProps, IdsOutsideTheTableAndReadOnlyCounts) {
 }
 
 TEST_F(EditorProps, ReadOnlyLivesInTheWindowStyle) {
-    QueryHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     EXPECT_EQ(get(e, VORP_TE_READONLY), 0u);
     EXPECT_EQ(h.send(TEM_SETREADONLY, 7, 0), 1);
     EXPECT_TRUE(GetWindowStyle(h.edit) & TES_READONLY);
@@ -50,8 +50,8 @@ TEST_F(EditorProps, ReadOnlyLivesInTheWindowStyle) {
 }
 
 TEST_F(EditorProps, ScrollModeIsStoredMirroredAndAnswered) {
-    QueryHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     EXPECT_EQ(get(e, VORP_TE_SCROLL_MODE), (DWORD_PTR)VOR_TEF_SCROLLBAR_NEVER);
     EXPECT_FALSE(set(e, VORP_TE_SCROLL_MODE, VOR_TEF_SCROLLBAR_NEVER));  // unchanged
     EXPECT_FALSE(set(e, VORP_TE_SCROLL_MODE, 3));
@@ -77,8 +77,8 @@ TEST_F(EditorProps, ScrollModeIsStoredMirroredAndAnswered) {
 }
 
 TEST_F(EditorProps, ScrollStepsTakeAnyValue) {
-    QueryHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     EXPECT_EQ(get(e, VORP_TE_SCROLL_HSTEP), 18u);
     EXPECT_EQ(get(e, VORP_TE_SCROLL_VSTEP), 18u);
     for (DWORD v : {0u, 1u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
@@ -90,10 +90,10 @@ TEST_F(EditorProps, ScrollStepsTakeAnyValue) {
 }
 
 TEST_F(EditorProps, TextLimitBelowTheTextIsRefusedWithAnAlert) {
-    QueryHost h(TES_TITLE);
+    TeEdit h({.style = TES_TITLE, .height = 120});
     h.set_text("hello");
     h.set_title("Title: ");  // not counted
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     EXPECT_EQ(h.send(TEM_GETTEXTLIMIT), -1);
     int before = pings();
     EXPECT_EQ(h.send(TEM_SETTEXTLIMIT, 3, 0), -1);
@@ -111,8 +111,8 @@ TEST_F(EditorProps, TextLimitBelowTheTextIsRefusedWithAnAlert) {
 }
 
 TEST_F(EditorProps, MarginsAreLimitedByTheClientArea) {
-    QueryHost h(0, "test", 100, 60);
-    mRedactor* e = h.editor();
+    TeEdit h({.width = 100, .height = 60});
+    mRedactor* e = h.ed();
     struct Case {
         RECT in, out;
     } cases[] = {
@@ -142,7 +142,7 @@ TEST_F(EditorProps, MarginsAreLimitedByTheClientArea) {
 }
 
 TEST_F(EditorProps, MarginsInvalidateTheWholeClientArea) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.paint();
     tvkTestLogClear();
     RECT in{4, 4, 4, 4};

@@ -15,7 +15,7 @@
 
 #include "support/layout_fixture.h"
 #include "support/layout_reference.h"
-#include "support/query_host.h"
+#include "support/editor_fixture.h"
 
 namespace {
 
@@ -25,35 +25,35 @@ protected:
     void TearDown() override { tvkResetHost(); }
 };
 
-int para_len(const QueryHost& h, int i) { return (int)h.send(TEM_GETPARALENGTH, i, 0); }
-int para_chars(const QueryHost& h, int i) { return (int)h.send(TEM_GETPARAMCHARLEN, i, 0); }
-int line_len(const QueryHost& h, int i) { return (int)h.send(TEM_GETLINELENGTH, i, 0); }
-int line_chars(const QueryHost& h, int i) { return (int)h.send(TEM_GETLINEMCHARLEN, i, 0); }
-int para_count(const QueryHost& h) { return (int)h.send(TEM_GETPARACOUNT); }
-int line_count(const QueryHost& h) { return (int)h.send(TEM_GETLINECOUNT); }
+int para_len(const TeEdit& h, int i) { return (int)h.send(TEM_GETPARALENGTH, i, 0); }
+int para_chars(const TeEdit& h, int i) { return (int)h.send(TEM_GETPARAMCHARLEN, i, 0); }
+int line_len(const TeEdit& h, int i) { return (int)h.send(TEM_GETLINELENGTH, i, 0); }
+int line_chars(const TeEdit& h, int i) { return (int)h.send(TEM_GETLINEMCHARLEN, i, 0); }
+int para_count(const TeEdit& h) { return (int)h.send(TEM_GETPARACOUNT); }
+int line_count(const TeEdit& h) { return (int)h.send(TEM_GETLINECOUNT); }
 
 struct CaretPos {
     int index = -7, col = -7, result = -7;
 };
-CaretPos caret_by_para(const QueryHost& h, bool sel = false) {
+CaretPos caret_by_para(const TeEdit& h, bool sel = false) {
     CaretPos c;
     c.result = (int)h.send(sel ? TEM_GETSELPOS : TEM_GETCARETPOS, &c.index, &c.col);
     return c;
 }
-CaretPos caret_by_line(const QueryHost& h, bool sel = false) {
+CaretPos caret_by_line(const TeEdit& h, bool sel = false) {
     CaretPos c;
     c.result = (int)h.send(sel ? TEM_GETLINESELPOS : TEM_GETLINECARETPOS, &c.index, &c.col);
     return c;
 }
-int cursor(const QueryHost& h, bool sel = false) {
-    mRedactor* e = h.editor();
+int cursor(const TeEdit& h, bool sel = false) {
+    mRedactor* e = h.ed();
     return TE_LCALL(e, getCursor, nullptr, nullptr, nullptr, sel ? TRUE : FALSE);
 }
 
 // --- the edge cases, single-byte and unwrapped ------------------------------------------
 
 TEST_F(EditorQuery, TwoParagraphsWithoutFinalLineReturn) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("ab\ncd");
     EXPECT_EQ(para_count(h), 2);
     EXPECT_EQ(line_count(h), 2);
@@ -73,7 +73,7 @@ TEST_F(EditorQuery, TwoParagraphsWithoutFinalLineReturn) {
 }
 
 TEST_F(EditorQuery, FinalLineReturnGivesAnEmptyLastParagraphAndLine) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("ab\n");
     EXPECT_EQ(para_count(h), 2);
     EXPECT_EQ(line_count(h), 2);
@@ -88,7 +88,7 @@ TEST_F(EditorQuery, FinalLineReturnGivesAnEmptyLastParagraphAndLine) {
 }
 
 TEST_F(EditorQuery, StartAndStopColumnsOfParagraphText) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("hello world");
     struct Case {
         int index, start, len;
@@ -107,7 +107,7 @@ TEST_F(EditorQuery, StartAndStopColumnsOfParagraphText) {
 }
 
 TEST_F(EditorQuery, TextRequestsWriteTheirTerminatorAndNothingBeyond) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("hello\nworld");
     char buf[16];
     memset(buf, 'Z', sizeof buf);
@@ -133,9 +133,9 @@ TEST_F(EditorQuery, TextRequestsWriteTheirTerminatorAndNothingBeyond) {
 }
 
 TEST_F(EditorQuery, ParagraphTextStopsAtAZeroByte) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     std::string text("ab\0cd\nef", 8);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     TE_BCALL(e, replace, 0, 0, text.data(), (int)text.size());
     EXPECT_EQ(para_len(h, 0), 2);
     EXPECT_EQ(h.para_text(0), "ab");
@@ -144,7 +144,7 @@ TEST_F(EditorQuery, ParagraphTextStopsAtAZeroByte) {
 }
 
 TEST_F(EditorQuery, CaretByParagraphClampsAndRefuses) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("ab\ncd");
     EXPECT_EQ(h.send(TEM_SETCARETPOS, 1, 1), 4);
     CaretPos c = caret_by_para(h);
@@ -170,9 +170,9 @@ TEST_F(EditorQuery, CaretByParagraphClampsAndRefuses) {
 }
 
 TEST_F(EditorQuery, SetSelPlacesBothEnds) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("ab\ncd");
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     EXPECT_EQ(klass(e)->setSel(e, 0, 1, 1, 1), 0);
     EXPECT_EQ(cursor(h), 1);
     EXPECT_EQ(cursor(h, true), 4);
@@ -197,7 +197,7 @@ TEST_F(EditorQuery, SetSelPlacesBothEnds) {
 }
 
 TEST_F(EditorQuery, SelectionChangesAreNotified) {
-    QueryHost h(0);
+    TeEdit h({.height = 120});
     h.set_text("ab\ncd");
     std::vector<int> codes;
     h.on_notify([&](HWND, int code) { codes.push_back(code); });
@@ -213,7 +213,7 @@ TEST_F(EditorQuery, SelectionChangesAreNotified) {
 
 TEST_F(EditorQuery, EndOfAWrappedLineIsReportedOnTheLineWhereTheCaretIsDrawn) {
     // 36 px: four characters to a line.
-    QueryHost h(TES_AUTOWRAP, "test", 36, 120);
+    TeEdit h({.style = TES_AUTOWRAP, .width = 36, .height = 120});
     h.set_text("abcdefg");
     EXPECT_EQ(line_count(h), 2);
     EXPECT_EQ(para_count(h), 1);
@@ -227,7 +227,7 @@ TEST_F(EditorQuery, EndOfAWrappedLineIsReportedOnTheLineWhereTheCaretIsDrawn) {
     EXPECT_EQ(h.line_text(1, 1, 100), "fg");
     EXPECT_EQ(h.send(TEM_SETLINECARETPOS, 1, 0), 4);
     CaretPos c = caret_by_line(h);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     int y = 0;
     TE_LCALL(e, getCursor, nullptr, &y, nullptr, FALSE);
     if (y == 18) {
@@ -249,7 +249,7 @@ TEST_F(EditorQuery, EndOfAWrappedLineIsReportedOnTheLineWhereTheCaretIsDrawn) {
 // --- the title --------------------------------------------------------------------------------
 
 TEST_F(EditorQuery, TitleIsOutsideEveryAnswer) {
-    QueryHost h(TES_TITLE);
+    TeEdit h({.style = TES_TITLE, .height = 120});
     h.set_text("ab\ncd");
     h.set_title("T:");
     ASSERT_EQ(h.content(), "T:ab\ncd");
@@ -279,7 +279,7 @@ TEST_F(EditorQuery, TitleIsOutsideEveryAnswer) {
     EXPECT_EQ(c.col, 1);
     // The start positions stored by the length queries are the first
     // editable byte of the paragraph.
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     int start = -1;
     EXPECT_EQ(klass(e)->getParaLength(e, 0, &start), 2);
     EXPECT_EQ(start, 2);
@@ -295,7 +295,7 @@ TEST_F(EditorQuery, TitleIsOutsideEveryAnswer) {
 }
 
 TEST_F(EditorQuery, TitleEndingWithALineReturnStartsTheTextInTheNextParagraph) {
-    QueryHost h(TES_TITLE);
+    TeEdit h({.style = TES_TITLE, .height = 120});
     h.set_text("xy");
     h.set_title("Head\n");
     EXPECT_EQ(para_count(h), 1);
@@ -310,7 +310,7 @@ TEST_F(EditorQuery, TitleEndingWithALineReturnStartsTheTextInTheNextParagraph) {
 }
 
 TEST_F(EditorQuery, ControlHoldingOnlyTheTitle) {
-    QueryHost h(TES_TITLE);
+    TeEdit h({.style = TES_TITLE, .height = 120});
     h.set_title("Name: ");
     EXPECT_EQ(para_count(h), 0);
     EXPECT_EQ(line_count(h), 0);
@@ -327,10 +327,10 @@ TEST_F(EditorQuery, ControlHoldingOnlyTheTitle) {
 }
 
 TEST_F(EditorQuery, TitleFillingAWrappedLineExactly) {
-    QueryHost h(TES_TITLE | TES_AUTOWRAP, "test", 36, 120);
+    TeEdit h({.style = TES_TITLE | TES_AUTOWRAP, .width = 36, .height = 120});
     h.set_text("efg");
     h.set_title("abcd");
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     EXPECT_EQ(line_count(h), 1);
     EXPECT_EQ(line_len(h, 0), 3);
     EXPECT_EQ(h.line_text(0), "efg");
@@ -356,7 +356,7 @@ TEST_F(EditorQuery, CharacterAndByteLengthsDifferInMultiByteSets) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.font);
-        QueryHost h(0, c.font);
+        TeEdit h({.font = c.font, .height = 120});
         h.set_text(c.text);
         EXPECT_EQ(para_len(h, 0), c.bytes0);
         EXPECT_EQ(para_chars(h, 0), 3);
@@ -477,8 +477,8 @@ std::vector<std::string> split_paragraphs(const std::string& s) {
     return out;
 }
 
-void check_against_model(QueryHost& h, const std::string& title, const std::string& text) {
-    mRedactor* e = h.editor();
+void check_against_model(TeEdit& h, const std::string& title, const std::string& text) {
+    mRedactor* e = h.ed();
     std::string content = h.content();
     ASSERT_EQ(content, title + text);
     ASSERT_EQ(h.fault(), "");
@@ -531,8 +531,8 @@ void check_against_model(QueryHost& h, const std::string& title, const std::stri
 
 // The caret at every editable character: by paragraph against the model, by
 // line against the walk, and both set back to the same place.
-void check_carets(QueryHost& h, const std::string& title) {
-    mRedactor* e = h.editor();
+void check_carets(TeEdit& h, const std::string& title) {
+    mRedactor* e = h.ed();
     std::string content = h.content();
     PLOGFONT font = GetWindowFont(h.edit);
     std::vector<int> starts = te_ref_char_starts(font, content);
@@ -543,7 +543,7 @@ void check_carets(QueryHost& h, const std::string& title) {
     texteditor_update_title_line(e);
     for (int c = tc; c <= total; ++c) {
         SCOPED_TRACE(testing::Message() << "character " << c);
-        h.set_cursor_char(c);
+        h.set_cursor(c);
         ASSERT_EQ(cursor(h), c);
         // Model: paragraphs and columns of the editable text.
         int para = 0, col = 0;
@@ -599,7 +599,7 @@ TEST_P(EditorQueryDiff, RandomTextsAgreeWithTheModelAndTheWalks) {
     const DiffCase& dc = GetParam();
     const FontCase& f = kFonts[dc.font];
     DWORD style = (dc.wrap ? TES_AUTOWRAP : 0) | (dc.title ? TES_TITLE : 0);
-    QueryHost h(style, f.font, 120, 200);
+    TeEdit h({.font = f.font, .style = style, .width = 120, .height = 200});
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         std::mt19937 rng(seed);
@@ -610,7 +610,7 @@ TEST_P(EditorQueryDiff, RandomTextsAgreeWithTheModelAndTheWalks) {
         if (!title.empty()) {
             // A title that begins with whole characters only; the text may
             // still start with a byte the title's last character would take.
-            ASSERT_EQ(h.editor()->title_idx, (int)title.size());
+            ASSERT_EQ(h.ed()->title_idx, (int)title.size());
         }
         ASSERT_NO_FATAL_FAILURE(check_against_model(h, title, text));
         ASSERT_NO_FATAL_FAILURE(check_carets(h, title));

@@ -22,10 +22,10 @@ protected:
     void TearDown() override { tvkResetHost(); }
 };
 
-void vscroll(const TeEditorHost& h, int code, int pos = 0) { SendMessage(h.edit, HM_VSCROLL, code, pos); }
-void hscroll(const TeEditorHost& h, int code, int pos = 0) { SendMessage(h.edit, HM_HSCROLL, code, pos); }
+void vscroll(const TeEdit& h, int code, int pos = 0) { SendMessage(h.edit, HM_VSCROLL, code, pos); }
+void hscroll(const TeEdit& h, int code, int pos = 0) { SendMessage(h.edit, HM_HSCROLL, code, pos); }
 
-TVKSCROLLBARINFO bar(const TeEditorHost& h, int which) {
+TVKSCROLLBARINFO bar(const TeEdit& h, int which) {
     TVKSCROLLBARINFO info{};
     GetScrollBarState(h.edit, which, &info);
     return info;
@@ -42,16 +42,16 @@ std::string log_text(HWND hwnd) {
 
 // A painted control showing numbered lines (20: 360 px high), padded with
 // `pad` characters.
-void fill_lines(const TeEditorHost& h, int lines = 20, int pad = 0) {
-    h.set_text(te_numbered_lines(lines, pad));
+void fill_lines(const TeEdit& h, int lines = 20, int pad = 0) {
+    h.replace_all(te_numbered_lines(lines, pad));
     h.paint();
 }
 
 // --- geometry -----------------------------------------------------------------------
 
 TEST_F(EditorView, ViewSizeIsTheClientAreaInsideTheMarginsWithAFloor) {
-    TeEditorHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     EXPECT_EQ(e->visWidth, 200);
     EXPECT_EQ(e->visHeight, 120);
     h.set_margins(RECT{10, 6, 20, 4});
@@ -70,8 +70,8 @@ TEST_F(EditorView, ViewSizeIsTheClientAreaInsideTheMarginsWithAFloor) {
 }
 
 TEST_F(EditorView, ConversionsBetweenContentAndClientApplyScrollAndMargins) {
-    TeEditorHost h(0);
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 120});
+    mRedactor* e = h.ed();
     e->margins = RECT{5, 7, 0, 0};
     e->offX = 30;
     e->offY = 40;
@@ -111,9 +111,9 @@ TEST_F(EditorView, ScrollBarsFollowTheModeAndTheTextExtent) {
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(c.name);
         tvkResetHost();
-        TeEditorHost h(c.style);
+        TeEdit h({.style = c.style, .height = 120});
         fill_lines(h, 20, 40);  // 360 px high, the widest lines 47 chars = 376 px
-        mRedactor* e = h.editor();
+        mRedactor* e = h.ed();
         SIZE ext = h.extent();
         ASSERT_EQ(ext.cy, 20 * kLine);
         ASSERT_EQ(ext.cx, 47 * 8);
@@ -136,7 +136,7 @@ TEST_F(EditorView, ScrollBarsFollowTheModeAndTheTextExtent) {
             EXPECT_EQ(e->visHeight, 120);
         }
 
-        h.set_text("ab");
+        h.replace_all("ab");
         h.paint();
         v = bar(h, HSB_VERT);
         hz = bar(h, HSB_HORZ);
@@ -161,7 +161,7 @@ TEST_F(EditorView, ScrollBarsFollowTheModeAndTheTextExtent) {
 }
 
 TEST_F(EditorView, WrappingShowsTheHorizontalBarDisabledInTheAlwaysMode) {
-    TeEditorHost h(HWS_VSCROLL | HWS_HSCROLL | TES_AUTOWRAP);
+    TeEdit h({.style = HWS_VSCROLL | HWS_HSCROLL | TES_AUTOWRAP, .height = 120});
     fill_lines(h, 20, 40);
     TVKSCROLLBARINFO hz = bar(h, HSB_HORZ);
     EXPECT_TRUE(hz.shown);
@@ -169,12 +169,12 @@ TEST_F(EditorView, WrappingShowsTheHorizontalBarDisabledInTheAlwaysMode) {
     EXPECT_EQ(hz.nMin, 0);
     EXPECT_EQ(hz.nMax, 1);
     EXPECT_EQ(hz.nPage, 0u);
-    EXPECT_LE(h.extent().cx, h.editor()->visWidth);
+    EXPECT_LE(h.extent().cx, h.ed()->visWidth);
     EXPECT_TRUE(bar(h, HSB_VERT).enabled);
 }
 
 TEST_F(EditorView, TheScrollBoxFollowsTheScrollPosition) {
-    TeEditorHost h(TES_AUTOSCROLL);
+    TeEdit h({.style = TES_AUTOSCROLL, .height = 120});
     fill_lines(h, 20, 40);
     vscroll(h, 2);
     hscroll(h, 4);
@@ -188,9 +188,9 @@ TEST_F(EditorView, TheScrollBoxFollowsTheScrollPosition) {
 // --- scrolling by code --------------------------------------------------------------------
 
 TEST_F(EditorView, LineScrollingStopsAtBothEnds) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20, 40);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     const int maxY = 20 * kLine - 120, maxX = 47 * 8 - 200;
 
     tvkTestLogClear();
@@ -233,9 +233,9 @@ TEST_F(EditorView, LineScrollingStopsAtBothEnds) {
 }
 
 TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20);  // "line 0\n" .. "line 9\n" are 7 bytes, "line 10\n" .. 8 bytes
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     mTextLayout* l = h.layout();
     const int page = 120 - 18, maxY = 20 * kLine - 120;
 
@@ -290,22 +290,22 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
 }
 
 TEST_F(EditorView, APageMoveRemovesTheSelectionAndRepaintsIt) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20);
     h.set_cursor(0);
     h.set_cursor(3, true);
-    h.editor()->flags |= VOR_TEF_FOCUS;  // selection drawn in the focused colours
+    h.ed()->flags |= VOR_TEF_FOCUS;  // selection drawn in the focused colours
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "selected"));
-    h.editor()->flags |= VOR_TEF_CURSORPAGEMOVE;
+    h.ed()->flags |= VOR_TEF_CURSORPAGEMOVE;
     vscroll(h, 6);
     EXPECT_EQ(h.layout()->sel_begin, h.layout()->cursor);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "page-removed-selection"));
 }
 
 TEST_F(EditorView, CodesNotListedForAnAxisDoNothing) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20, 40);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     vscroll(h, 2);
     hscroll(h, 4);
     int cursor = h.layout()->cursor;
@@ -320,9 +320,9 @@ TEST_F(EditorView, CodesNotListedForAnAxisDoNothing) {
 }
 
 TEST_F(EditorView, HugeScrollStepsAreClampedAtTheEnds) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20, 40);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     e->scrollVStep = e->scrollHStep = 0xFFFFFFFFu;
     vscroll(h, 2);
     hscroll(h, 4);
@@ -344,10 +344,10 @@ TEST_F(EditorView, HugeScrollStepsAreClampedAtTheEnds) {
 // --- the moving end in view ---------------------------------------------------------------
 
 TEST_F(EditorView, TheViewScrollsByTheLeastAmountThatShowsTheMovingEnd) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20, 40);
-    mRedactor* e = h.editor();
-    std::string text = h.text();
+    mRedactor* e = h.ed();
+    std::string text = h.content();
     auto line_start = [&](int n) {
         int idx = 0;
         for (int i = 0; i < n; ++i) idx = (int)text.find('\n', idx) + 1;
@@ -371,15 +371,15 @@ TEST_F(EditorView, TheViewScrollsByTheLeastAmountThatShowsTheMovingEnd) {
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "diagonal"));
 
     // The text shrinks below the view: the view goes back to the top.
-    h.set_text("short");
+    h.replace_all("short");
     EXPECT_EQ(e->offY, 0);
     EXPECT_EQ(e->offX, 0);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "shrunk"));
 }
 
 TEST_F(EditorView, ALineTallerThanTheViewShowsItsTop) {
-    TeEditorHost h(0, 0, 200, 10);  // the view's floor: 17 px, less than a line
-    mRedactor* e = h.editor();
+    TeEdit h({.height = 10});  // the view's floor: 17 px, less than a line
+    mRedactor* e = h.ed();
     ASSERT_EQ(e->visHeight, 17);
     fill_lines(h, 10);
     h.set_cursor(4 * 7 + 2);  // line 4 ("line n\n" is 7 bytes)
@@ -387,10 +387,10 @@ TEST_F(EditorView, ALineTallerThanTheViewShowsItsTop) {
 }
 
 TEST_F(EditorView, NothingMovesBeforeTheFirstPaint) {
-    TeEditorHost h(TES_AUTOSCROLL);
-    mRedactor* e = h.editor();
+    TeEdit h({.style = TES_AUTOSCROLL, .height = 120});
+    mRedactor* e = h.ed();
     tvkTestLogClear();
-    h.set_text(te_numbered_lines(30, 50));
+    h.replace_all(te_numbered_lines(30, 50));
     h.set_cursor(h.count());
     EXPECT_FALSE(e->flags & VOR_TEF_PAINTED);
     EXPECT_EQ(e->offX, 0);
@@ -408,7 +408,7 @@ TEST_F(EditorView, NothingMovesBeforeTheFirstPaint) {
 // --- what moves and what is invalidated -----------------------------------------------------
 
 TEST_F(EditorView, ALineAddedAboveTheEndSlidesTheLinesBelowIt) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 5);
     tvkTestLogClear();
     h.replace(2 * 7, 0, "new\n");  // a line before line 2
@@ -429,7 +429,7 @@ TEST_F(EditorView, ALineAddedAboveTheEndSlidesTheLinesBelowIt) {
 }
 
 TEST_F(EditorView, ChangedRectanglesAreInvalidatedInsideTheViewOnly) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 3);
     h.set_margins(RECT{10, 8, 10, 8});
     h.paint();
@@ -451,14 +451,14 @@ TEST_F(EditorView, ChangedRectanglesAreInvalidatedInsideTheViewOnly) {
 }
 
 TEST_F(EditorView, MarginsAreRepaintedWhenTheViewMoves) {
-    TeEditorHost h(TES_BASELINE);
+    TeEdit h({.style = TES_BASELINE, .height = 120});
     fill_lines(h, 20, 40);
     h.set_margins(RECT{6, 5, 7, 4});
     h.set_cursor(0);
     h.paint();
     tvkTestLogClear();
     vscroll(h, 2);
-    EXPECT_EQ(h.editor()->offY, 18);
+    EXPECT_EQ(h.ed()->offY, 18);
     RECT client{};
     GetClientRect(h.edit, &client);
     bool left = false, right = false;
@@ -476,9 +476,9 @@ TEST_F(EditorView, MarginsAreRepaintedWhenTheViewMoves) {
 }
 
 TEST_F(EditorView, TransparentControlsInvalidateInsteadOfMoving) {
-    TeEditorHost h(0, HWS_EX_TRANSPARENT);
+    TeEdit h({.exStyle = HWS_EX_TRANSPARENT, .height = 120});
     fill_lines(h, 20, 40);
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     RECT view = h.view_rect();
     RECT client{};
     GetClientRect(h.edit, &client);
@@ -517,11 +517,11 @@ LRESULT front_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(EditorView, AWindowProcedureInFrontCanAskForRepaintingInsteadOfMoving) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 20, 40);
-    EXPECT_FALSE(texteditor_must_update_bkgnd(h.editor()));  // the control itself answers 0
+    EXPECT_FALSE(texteditor_must_update_bkgnd(h.ed()));  // the control itself answers 0
     g_control_proc = SetWindowCallbackProc(h.edit, front_proc);
-    EXPECT_TRUE(texteditor_must_update_bkgnd(h.editor()));
+    EXPECT_TRUE(texteditor_must_update_bkgnd(h.ed()));
     tvkTestLogClear();
     vscroll(h, 2);
     hscroll(h, 4);
@@ -534,40 +534,40 @@ TEST_F(EditorView, AWindowProcedureInFrontCanAskForRepaintingInsteadOfMoving) {
 // --- size changes ----------------------------------------------------------------------------
 
 TEST_F(EditorView, WrappedTextIsLaidOutAgainWhenTheWidthChanges) {
-    TeEditorHost h(TES_AUTOWRAP);
-    h.set_text(std::string(48, 'w'));  // 384 px: 24 characters a line at 200 px, 12 at 100
+    TeEdit h({.style = TES_AUTOWRAP, .height = 120});
+    h.replace_all(std::string(48, 'w'));  // 384 px: 24 characters a line at 200 px, 12 at 100
     h.paint();
     EXPECT_EQ(h.extent().cy, 2 * kLine);
-    EXPECT_EQ(mRedactor_getMetrics(h.editor(), TEXTMETRICS_MAXWIDTH), 200);
+    EXPECT_EQ(mRedactor_getMetrics(h.ed(), TEXTMETRICS_MAXWIDTH), 200);
     h.resize(100, 120);
     EXPECT_EQ(h.extent().cy, 4 * kLine);
     EXPECT_LE(h.extent().cx, 100);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "rewrapped"));
 
     // Without wrapping the lines stay as they are.
-    TeEditorHost plain(0);
-    plain.set_text(std::string(48, 'w'));
+    TeEdit plain({.height = 120});
+    plain.replace_all(std::string(48, 'w'));
     plain.resize(100, 120);
     EXPECT_EQ(plain.extent().cy, kLine);
-    EXPECT_EQ(mRedactor_getMetrics(plain.editor(), TEXTMETRICS_MAXWIDTH), 0x3FFFFFFF);
+    EXPECT_EQ(mRedactor_getMetrics(plain.ed(), TEXTMETRICS_MAXWIDTH), 0x3FFFFFFF);
 }
 
 TEST_F(EditorView, WrappingWithAutomaticBarsSettlesWithoutLooping) {
     // Seven lines of 25 characters fill the 200 px width: the vertical bar
     // that appears narrows the view, every line wraps, and the bar stays.
-    TeEditorHost h(TES_AUTOWRAP | TES_AUTOSCROLL);
+    TeEdit h({.style = TES_AUTOWRAP | TES_AUTOSCROLL, .height = 120});
     std::string text;
     for (int i = 0; i < 6; ++i) text += std::string(25, 'a' + i) + "\n";
-    h.set_text(text);
+    h.replace_all(text);
     h.paint();
-    mRedactor* e = h.editor();
+    mRedactor* e = h.ed();
     EXPECT_TRUE(bar(h, HSB_VERT).shown);
     EXPECT_FALSE(bar(h, HSB_HORZ).shown);
     EXPECT_EQ(e->visWidth, 188);
     EXPECT_EQ(h.extent().cy, 13 * kLine);  // six paragraphs of two lines, and the empty last line
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "wrap-auto"));
     // Removing most of the text hides the bar again and unwraps.
-    h.set_text("a");
+    h.replace_all("a");
     EXPECT_FALSE(bar(h, HSB_VERT).shown);
     EXPECT_EQ(e->visWidth, 200);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "wrap-auto-fits"));
@@ -576,7 +576,7 @@ TEST_F(EditorView, WrappingWithAutomaticBarsSettlesWithoutLooping) {
 // --- the harness itself ---------------------------------------------------------------
 
 TEST_F(EditorView, TheHarnessReportsPixelsThatOnlyAFullRepaintChanges) {
-    TeEditorHost h(0);
+    TeEdit h({.height = 120});
     fill_lines(h, 5);
     ASSERT_TRUE(te_pixel_identity(h.top, h.edit, "harness-clean"));
     // Pixels drawn behind the control's back, with nothing invalidated: a
@@ -608,9 +608,9 @@ TEST_F(EditorView, TheHarnessReportsPixelsThatOnlyAFullRepaintChanges) {
 // and the view's invariants must hold.
 class ViewSession {
 public:
-    ViewSession(DWORD style, unsigned seed) : h_(style), rng_(seed), seed_(seed) {
+    ViewSession(DWORD style, unsigned seed) : h_(TeEditOptions{.style = style, .height = 120}), rng_(seed), seed_(seed) {
         SetFocus(h_.edit);
-        h_.set_text(te_numbered_lines(30, 3));
+        h_.replace_all(te_numbered_lines(30, 3));
         h_.paint();
     }
 
@@ -636,7 +636,7 @@ private:
 
     // A byte position in a band relative to the view: 0 above, 1 inside, 2 below.
     int position_near_view(int band) {
-        mRedactor* e = h_.editor();
+        mRedactor* e = h_.ed();
         int y = band == 0 ? e->offY - rand(1, 200) : band == 1 ? e->offY + rand(0, e->visHeight - 1)
                                                                : e->offY + e->visHeight + rand(0, 200);
         int x = rand(0, 300), lh = 0, index = 0;
@@ -646,7 +646,7 @@ private:
     }
 
     std::string step() {
-        mRedactor* e = h_.editor();
+        mRedactor* e = h_.ed();
         followed_ = true;
         if (h_.count() > 4000) {
             h_.replace(0, h_.count() / 2, "");
@@ -708,14 +708,14 @@ private:
             }
             default: {
                 int lines = rand(0, 3) == 0 ? rand(0, 3) : rand(5, 60);
-                h_.set_text(te_numbered_lines(lines, rand(0, 40)));
+                h_.replace_all(te_numbered_lines(lines, rand(0, 40)));
                 return "new text of " + std::to_string(lines) + " lines";
             }
         }
     }
 
     void check_invariants(const std::string& where) {
-        mRedactor* e = h_.editor();
+        mRedactor* e = h_.ed();
         mTextLayout* l = h_.layout();
         SIZE ext = h_.extent();
         SCOPED_TRACE(where);
@@ -751,7 +751,7 @@ private:
         }
     }
 
-    TeEditorHost h_;
+    TeEdit h_;
     bool followed_ = true;  // the last step brought the moving end into view
     std::mt19937 rng_;
     unsigned seed_;

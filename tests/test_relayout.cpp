@@ -267,6 +267,28 @@ TEST(Relayout, TypingReLaysOnlyItsParagraph) {
     EXPECT_LAYOUT_VALID(p);
 }
 
+// Inside a long wrapped paragraph a change that keeps the byte count (a
+// character typed over another) lines up with the old breaks right after
+// the changed line: the lines that follow stand as they are.
+TEST(Relayout, ReLayingStopsWhereTheOldLineBreaksResume) {
+    LayoutPair p("test", 80);  // ten characters a line
+    p.set_text(std::string(1000, 'q'));  // one paragraph of 100 lines
+    const int mid = 500 + 4;
+    const int marks[] = {530 + 2, 990 + 2};  // three lines on, and the paragraph's last line
+    int widths[2];
+    for (int i = 0; i < 2; ++i) {
+        widths[i] = line_width_at(p.layout, marks[i]);
+        mark_line(p.layout, marks[i], 7000 + i);
+    }
+    p.replace(mid, 1, "r");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(line_width_at(p.layout, marks[i]), 7000 + i) << "line " << i << " was laid out again";
+        mark_line(p.layout, marks[i], widths[i]);
+    }
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_LAYOUT_VALID(p);
+}
+
 TEST(Relayout, OneDeviceContextAndNoAllocationPerCharacter) {
     LayoutPair p;
     std::string text;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "mredact/editor_internal.h"
+#include "support/recording_window.h"
 #include "tolvik/tvkbackend.h"
 
 namespace {
@@ -34,10 +35,7 @@ void register_once() {
     if (done) return;
     done = true;
     ASSERT_TRUE(RegisterTextEditControl());
-    WNDCLASS wc{};
-    wc.spClassName = "spine-parent";
-    wc.WinProc = parent_proc;
-    ASSERT_EQ(AddNewControlClass(&wc), 0);
+    ASSERT_EQ(te_register_window_class("spine-parent", parent_proc), 0);
 }
 
 class Spine : public ::testing::Test {

@@ -227,3 +227,32 @@ TEST(Render, OneSharedRendererForEveryIterator) {
 }
 
 }  // namespace
+
+namespace {
+
+// A wrapping bound makes calc look at a window of the run, grown while all of
+// it fits; a character cut by the window's end must not become a break
+// inside that character. 254 one-byte characters, then a three-byte one
+// straddling byte 256, in a width with room for 254 + one more byte.
+TEST(RenderCalcWindow, ACharacterCutByTheWindowIsMeasuredWhole) {
+    const std::string text = std::string(254, 'a') + CJK_UTF8 + "bbbb";
+    RenderFixture f("test-utf8", text);
+    ITextRender* r = f.render();
+    RECT bound{0, 0, 254 * 8 + 13, 100};
+    int chars = -1;
+    RECT got{};
+    EXPECT_EQ(TE_ICALL(r, calc, f.hdc(), f.at(0), -1, &chars, &bound, &got), 254);
+    EXPECT_EQ(chars, 254);
+    EXPECT_EQ(got.right, 254 * 8);
+    // With room for the character it is taken whole, and the break follows it.
+    bound.right = 254 * 8 + 16 + 7;
+    EXPECT_EQ(TE_ICALL(r, calc, f.hdc(), f.at(0), -1, &chars, &bound, &got), 257);
+    EXPECT_EQ(chars, 255);
+    // A run much longer than the window that fits whole is placed whole.
+    RenderFixture g("test", std::string(3000, 'x') + "\n");
+    bound.right = 3000 * 8;
+    EXPECT_EQ(TE_ICALL(g.render(), calc, g.hdc(), g.at(0), -1, &chars, &bound, &got), 3001);
+    EXPECT_EQ(chars, 3001);
+}
+
+}  // namespace

@@ -7,38 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_window.h"
 #include "tolvik/tolvik.h"
 #include "tolvik/tvkbackend.h"
 #include "tolvik/tvkdesktop.h"
 
 namespace {
 
-struct Msg {
-    HWND hwnd;
-    int message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Msg> g_msgs;
+TeMessageLog g_msgs;
 // Bytes a recording window puts into the clipboard "text" on Ctrl+C.
 std::string g_copy;
 
 LRESULT rec_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
-    g_msgs.push_back(Msg{hwnd, message, wParam, lParam});
+    g_msgs.record(hwnd, message, wParam, lParam);
     if (message == HM_KEYDOWN && wParam == TVK_KEY_C && (lParam & KS_CTRL) && !g_copy.empty())
         SetClipBoardData("text", g_copy.data(), g_copy.size(), CBOP_NORMAL);
     return __tvk_def_proc[2](hwnd, message, wParam, lParam);
 }
 
 const char* kRec = "tvktest-desk";
-
-std::vector<Msg> of(HWND h, int message) {
-    std::vector<Msg> v;
-    for (const Msg& m : g_msgs)
-        if (m.hwnd == h && m.message == message) v.push_back(m);
-    return v;
-}
 
 std::string host_clipboard() {
     int n = GetClipBoardDataLen("text");
@@ -68,10 +55,7 @@ struct FakeDesktop {
 class Desktop : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WNDCLASS wc{};
-        wc.spClassName = kRec;
-        wc.WinProc = rec_proc;
-        AddNewControlClass(&wc);
+        te_register_window_class(kRec, rec_proc);
     }
     void SetUp() override {
         tvkResetHost();
@@ -130,7 +114,7 @@ TEST(DesktopPack, CharactersArePackedLowestByteFirst) {
 TEST_F(Desktop, TextBecomesOneCharMessagePerCharacter) {
     const char s[] = "a\xC3\xA9\xE4\xBD\xA0\xFF";
     EXPECT_TRUE(tvkDesktopText(s, sizeof s - 1, KS_LEFTSHIFT));
-    std::vector<Msg> chars = of(a, HM_CHAR);
+    std::vector<TeMsg> chars = g_msgs.of(a, HM_CHAR);
     ASSERT_EQ(chars.size(), 4u);
     EXPECT_EQ(chars[0].wParam, 0x61u);
     EXPECT_EQ(chars[1].wParam, 0xA9C3u);
@@ -150,19 +134,19 @@ TEST_F(Desktop, KeysGoToTheFocusAndTextKeysAlsoAsCharacters) {
     for (const Case& k : cases) {
         g_msgs.clear();
         EXPECT_EQ(tvkDesktopKey(top, k.code, KS_RIGHTSHIFT, TRUE), TVK_KEY_DELIVERED);
-        ASSERT_EQ(of(a, HM_KEYDOWN).size(), 1u) << k.code;
-        EXPECT_EQ(of(a, HM_KEYDOWN)[0].wParam, (WPARAM)k.code);
-        EXPECT_EQ(of(a, HM_KEYDOWN)[0].lParam, (LPARAM)KS_RIGHTSHIFT);
-        ASSERT_EQ(of(a, HM_CHAR).size(), k.ch ? 1u : 0u) << k.code;
+        ASSERT_EQ(g_msgs.of(a, HM_KEYDOWN).size(), 1u) << k.code;
+        EXPECT_EQ(g_msgs.of(a, HM_KEYDOWN)[0].wParam, (WPARAM)k.code);
+        EXPECT_EQ(g_msgs.of(a, HM_KEYDOWN)[0].lParam, (LPARAM)KS_RIGHTSHIFT);
+        ASSERT_EQ(g_msgs.of(a, HM_CHAR).size(), k.ch ? 1u : 0u) << k.code;
         if (k.ch) {
-            EXPECT_EQ(of(a, HM_CHAR)[0].wParam, k.ch);
+            EXPECT_EQ(g_msgs.of(a, HM_CHAR)[0].wParam, k.ch);
         }
         // The key down comes before its character.
         EXPECT_EQ(g_msgs.front().message, HM_KEYDOWN);
     }
     g_msgs.clear();
     EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_LEFT, 0, FALSE), TVK_KEY_DELIVERED);
-    EXPECT_EQ(of(a, HM_KEYUP).size(), 1u);
+    EXPECT_EQ(g_msgs.of(a, HM_KEYUP).size(), 1u);
     SetFocus(0);
     EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_LEFT, 0, TRUE), TVK_KEY_NO_FOCUS);
 }
@@ -170,9 +154,9 @@ TEST_F(Desktop, KeysGoToTheFocusAndTextKeysAlsoAsCharacters) {
 TEST_F(Desktop, CtrlTabCyclesTheFocusAndSkipsDisabledWindows) {
     EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, TRUE), TVK_KEY_FOCUS_MOVED);
     EXPECT_EQ(GetFocus(), b);
-    EXPECT_TRUE(of(a, HM_KEYDOWN).empty() && of(b, HM_KEYDOWN).empty() && of(b, HM_CHAR).empty());
+    EXPECT_TRUE(g_msgs.of(a, HM_KEYDOWN).empty() && g_msgs.of(b, HM_KEYDOWN).empty() && g_msgs.of(b, HM_CHAR).empty());
     EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, FALSE), TVK_KEY_FOCUS_MOVED);  // its release too
-    EXPECT_TRUE(of(b, HM_KEYUP).empty());
+    EXPECT_TRUE(g_msgs.of(b, HM_KEYUP).empty());
     tvkDesktopKey(top, TVK_KEY_TAB, KS_RIGHTCTRL, TRUE);
     EXPECT_EQ(GetFocus(), c);
     tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, TRUE);
@@ -189,11 +173,11 @@ TEST_F(Desktop, CtrlTabCyclesTheFocusAndSkipsDisabledWindows) {
 
 TEST_F(Desktop, CtrlQAsksTheTopLevelWindowToClose) {
     EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_Q, KS_LEFTCTRL, TRUE), TVK_KEY_CLOSE);
-    EXPECT_EQ(of(top, HM_CLOSE).size(), 1u);
-    EXPECT_TRUE(of(a, HM_KEYDOWN).empty());
+    EXPECT_EQ(g_msgs.of(top, HM_CLOSE).size(), 1u);
+    EXPECT_TRUE(g_msgs.of(a, HM_KEYDOWN).empty());
     g_msgs.clear();
     tvkDesktopKey(top, TVK_KEY_Q, 0, TRUE);  // a plain Q is a key like any other
-    EXPECT_EQ(of(a, HM_KEYDOWN).size(), 1u);
+    EXPECT_EQ(g_msgs.of(a, HM_KEYDOWN).size(), 1u);
 }
 
 // --- clipboard bridge ------------------------------------------------------------------
@@ -227,7 +211,7 @@ TEST_F(Desktop, ForeignDesktopTextComesInBeforePasteWithLineFeeds) {
     EXPECT_EQ(host_clipboard(), "old");
     tvkDesktopKey(top, TVK_KEY_V, KS_RIGHTCTRL, TRUE);
     EXPECT_EQ(host_clipboard(), "one\ntwo\rthree\n");
-    EXPECT_EQ(of(a, HM_KEYDOWN).size(), 2u);  // the paste key itself still reaches the window
+    EXPECT_EQ(g_msgs.of(a, HM_KEYDOWN).size(), 2u);  // the paste key itself still reaches the window
     EXPECT_EQ(desk.sets, 0);
     // A desktop without text leaves the host clipboard alone.
     desk.has = false;
@@ -245,14 +229,14 @@ TEST_F(Desktop, ForeignDesktopTextComesInBeforePasteWithLineFeeds) {
 
 TEST_F(Desktop, PressesGoToTheClientAreaAndDoubleClicksAreReported) {
     press_release(20, 20);
-    EXPECT_EQ(of(a, HM_LBUTTONDOWN).size(), 1u);
-    EXPECT_EQ(of(a, HM_LBUTTONDOWN)[0].wParam & KS_LEFTBUTTON, (WPARAM)KS_LEFTBUTTON);
-    EXPECT_EQ(of(a, HM_LBUTTONDOWN)[0].lParam, (LPARAM)(10 | 10 << 16));  // client coordinates
-    EXPECT_EQ(of(a, HM_LBUTTONUP).size(), 1u);
-    EXPECT_TRUE(of(a, HM_LBUTTONDBCLK).empty());
+    EXPECT_EQ(g_msgs.of(a, HM_LBUTTONDOWN).size(), 1u);
+    EXPECT_EQ(g_msgs.of(a, HM_LBUTTONDOWN)[0].wParam & KS_LEFTBUTTON, (WPARAM)KS_LEFTBUTTON);
+    EXPECT_EQ(g_msgs.of(a, HM_LBUTTONDOWN)[0].lParam, (LPARAM)(10 | 10 << 16));  // client coordinates
+    EXPECT_EQ(g_msgs.of(a, HM_LBUTTONUP).size(), 1u);
+    EXPECT_TRUE(g_msgs.of(a, HM_LBUTTONDBCLK).empty());
     press_release(20, 20, 2);
-    EXPECT_EQ(of(a, HM_LBUTTONDOWN).size(), 2u);
-    EXPECT_EQ(of(a, HM_LBUTTONDBCLK).size(), 1u);
+    EXPECT_EQ(g_msgs.of(a, HM_LBUTTONDOWN).size(), 2u);
+    EXPECT_EQ(g_msgs.of(a, HM_LBUTTONDBCLK).size(), 1u);
     press_release(160, 20);  // the press gives the focus
     EXPECT_EQ(GetFocus(), b);
 }
@@ -272,19 +256,19 @@ TEST_F(Desktop, TrackPressesPageAndTheThumbDrags) {
     EXPECT_EQ(tvkScrollBarAt(b, strip.left - 1, strip.top + 100), 0);
 
     tvkDesktopButton(top, strip.left + 5, strip.bottom - 5, TRUE, 1, 0);
-    ASSERT_EQ(of(b, HM_VSCROLL).size(), 1u);
-    EXPECT_EQ(of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_PAGEDOWN);
+    ASSERT_EQ(g_msgs.of(b, HM_VSCROLL).size(), 1u);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_PAGEDOWN);
     EXPECT_GT(tvkDesktopTick(), 0);  // held: a repeat is coming
     tvkDesktopButton(top, strip.left + 5, strip.bottom - 5, FALSE, 1, 0);
-    EXPECT_TRUE(of(b, HM_LBUTTONDOWN).empty() && of(b, HM_LBUTTONUP).empty());  // not client presses
+    EXPECT_TRUE(g_msgs.of(b, HM_LBUTTONDOWN).empty() && g_msgs.of(b, HM_LBUTTONUP).empty());  // not client presses
     EXPECT_EQ(tvkDesktopTick(), -1);  // released: no repeat
 
     SetScrollPos(b, HSB_VERT, 450);
     ASSERT_TRUE(tvkScrollBarGeometry(b, HSB_VERT, &strip, &thumb));
     g_msgs.clear();
     press_release(strip.left + 5, strip.top + 2);
-    ASSERT_EQ(of(b, HM_VSCROLL).size(), 1u);
-    EXPECT_EQ(of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_PAGEUP);
+    ASSERT_EQ(g_msgs.of(b, HM_VSCROLL).size(), 1u);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_PAGEUP);
 
     // The thumb: dragged to the bottom end of the strip, then released.
     g_msgs.clear();
@@ -294,13 +278,13 @@ TEST_F(Desktop, TrackPressesPageAndTheThumbDrags) {
     tvkDesktopMotion(top, x, y + 1000, KS_LEFTBUTTON);
     tvkDesktopMotion(top, x, y + 2000, KS_LEFTBUTTON);  // no change: nothing more sent
     tvkDesktopButton(top, x, y + 2000, FALSE, 1, 0);
-    std::vector<Msg> v = of(b, HM_VSCROLL);
+    std::vector<TeMsg> v = g_msgs.of(b, HM_VSCROLL);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_EQ(v[0].wParam, (WPARAM)TVK_SB_THUMBTRACK);
     EXPECT_EQ(v[0].lParam, 900);  // nMax - nPage + 1
     EXPECT_EQ(v[1].wParam, (WPARAM)TVK_SB_THUMBPOSITION);
     EXPECT_EQ(v[1].lParam, 900);
-    EXPECT_TRUE(of(b, HM_MOUSEMOVE).empty());
+    EXPECT_TRUE(g_msgs.of(b, HM_MOUSEMOVE).empty());
 }
 
 TEST_F(Desktop, DisabledOrHiddenBarsTakeNoScrolling) {
@@ -310,8 +294,8 @@ TEST_F(Desktop, DisabledOrHiddenBarsTakeNoScrolling) {
     ASSERT_TRUE(tvkScrollBarGeometry(b, HSB_HORZ, &strip, nullptr));
     EnableScrollBar(b, HSB_HORZ, FALSE);
     press_release(strip.right - 5, strip.top + 5);
-    EXPECT_TRUE(of(b, HM_HSCROLL).empty());
-    EXPECT_TRUE(of(b, HM_LBUTTONDOWN).empty());
+    EXPECT_TRUE(g_msgs.of(b, HM_HSCROLL).empty());
+    EXPECT_TRUE(g_msgs.of(b, HM_LBUTTONDOWN).empty());
     ShowScrollBar(b, HSB_HORZ, FALSE);
     EXPECT_FALSE(tvkScrollBarGeometry(b, HSB_HORZ, &strip, nullptr));
     EXPECT_EQ(tvkScrollBarAt(a, 20, 20), 0);
@@ -319,21 +303,21 @@ TEST_F(Desktop, DisabledOrHiddenBarsTakeNoScrolling) {
 
 TEST_F(Desktop, WheelScrollsTheWindowUnderThePointerByLines) {
     EXPECT_EQ(tvkDesktopWheel(top, 200, 100, 0, -1, 0), b);
-    std::vector<Msg> v = of(b, HM_VSCROLL);
+    std::vector<TeMsg> v = g_msgs.of(b, HM_VSCROLL);
     ASSERT_EQ(v.size(), 3u);
-    for (const Msg& m : v) EXPECT_EQ(m.wParam, (WPARAM)TVK_SB_LINEDOWN);
+    for (const TeMsg& m : v) EXPECT_EQ(m.wParam, (WPARAM)TVK_SB_LINEDOWN);
     g_msgs.clear();
     tvkDesktopWheel(top, 200, 100, 0, 2, 0);
-    EXPECT_EQ(of(b, HM_VSCROLL).size(), 6u);
-    EXPECT_EQ(of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_LINEUP);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL).size(), 6u);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_LINEUP);
     g_msgs.clear();
     tvkDesktopWheel(top, 200, 100, 0, -1, KS_LEFTSHIFT);  // Shift: sideways, down is right
-    EXPECT_TRUE(of(b, HM_VSCROLL).empty());
-    ASSERT_EQ(of(b, HM_HSCROLL).size(), 3u);
-    EXPECT_EQ(of(b, HM_HSCROLL)[0].wParam, (WPARAM)TVK_SB_LINERIGHT);
+    EXPECT_TRUE(g_msgs.of(b, HM_VSCROLL).empty());
+    ASSERT_EQ(g_msgs.of(b, HM_HSCROLL).size(), 3u);
+    EXPECT_EQ(g_msgs.of(b, HM_HSCROLL)[0].wParam, (WPARAM)TVK_SB_LINERIGHT);
     g_msgs.clear();
     tvkDesktopWheel(top, 200, 100, -1, 0, 0);
-    EXPECT_EQ(of(b, HM_HSCROLL)[0].wParam, (WPARAM)TVK_SB_LINELEFT);
+    EXPECT_EQ(g_msgs.of(b, HM_HSCROLL)[0].wParam, (WPARAM)TVK_SB_LINELEFT);
     EXPECT_EQ(tvkDesktopWheel(top, 5000, 5000, 0, 1, 0), 0u);  // off the window
 }
 

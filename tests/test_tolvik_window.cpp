@@ -11,24 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "support/recording_window.h"
 #include "tolvik/tolvik.h"
 #include "tolvik/tvkbackend.h"
 
 namespace {
 
-struct Msg {
-    HWND hwnd;
-    int message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-
-std::vector<Msg> g_msgs;
+TeMessageLog g_msgs;
 // Per-test behaviour: answers a message when it returns true.
 std::function<bool(HWND, int, WPARAM, LPARAM, LRESULT*)> g_hook;
 
 LRESULT rec_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
-    g_msgs.push_back(Msg{hwnd, message, wParam, lParam});
+    g_msgs.record(hwnd, message, wParam, lParam);
     std::string why;
     EXPECT_TRUE(tvkCheckHost(&why)) << why << " (message " << message << ")";
     LRESULT r = 0;
@@ -38,28 +32,10 @@ LRESULT rec_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
 
 const char* kRec = "tvktest-rec";
 
-std::vector<int> messages_of(HWND h) {
-    std::vector<int> v;
-    for (const Msg& m : g_msgs)
-        if (m.hwnd == h) v.push_back(m.message);
-    return v;
-}
-
-int count_of(HWND h, int message) {
-    int n = 0;
-    for (const Msg& m : g_msgs) n += m.hwnd == h && m.message == message;
-    return n;
-}
-
 class HostWindow : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WNDCLASS wc{};
-        wc.spClassName = kRec;
-        wc.hCursor = GetSystemCursor(1);
-        wc.iBkColor = 0xFFFFFF;
-        wc.WinProc = rec_proc;
-        AddNewControlClass(&wc);
+        te_register_window_class(kRec, rec_proc, 0xFFFFFF, GetSystemCursor(1));
     }
     void SetUp() override {
         tvkResetHost();
@@ -152,7 +128,7 @@ TEST_F(HostWindow, CreationSendsCreateWithEverythingSetThenSizeChanged) {
                             parent, 0xABCD);
     ASSERT_NE(h, 0u);
     EXPECT_TRUE(checked);
-    ASSERT_EQ(messages_of(h), (std::vector<int>{HM_CREATE, HM_SIZECHANGED}));
+    ASSERT_EQ(g_msgs.messages_of(h), (std::vector<int>{HM_CREATE, HM_SIZECHANGED}));
     // HM_SIZECHANGED carries the client rectangle (checked via the hook-free record).
     EXPECT_EQ(GetWindowAdditionalData(h), (DWORD_PTR)0xABCD);
     EXPECT_EQ(GetMainWindow(h), parent);
@@ -193,7 +169,7 @@ TEST_F(HostWindow, CreationFailsForUnknownClassBadParentAndRefusingCreate) {
     ASSERT_NE(refused, 0u);
     EXPECT_FALSE(IsWindow(refused));
     // HM_DESTROY lets the procedure release what HM_CREATE made.
-    EXPECT_EQ(messages_of(refused), (std::vector<int>{HM_CREATE, HM_DESTROY}));
+    EXPECT_EQ(g_msgs.messages_of(refused), (std::vector<int>{HM_CREATE, HM_DESTROY}));
 }
 
 TEST_F(HostWindow, WindowDestroyingItselfInCreateIsNotReturned) {
@@ -201,14 +177,14 @@ TEST_F(HostWindow, WindowDestroyingItselfInCreateIsNotReturned) {
         if (m == HM_CREATE) {
             EXPECT_TRUE(DestroyWindow(h));
             EXPECT_FALSE(IsWindow(h));
-            EXPECT_EQ(count_of(h, HM_DESTROY), 0);  // not while HM_CREATE runs
+            EXPECT_EQ(g_msgs.count_of(h, HM_DESTROY), 0);  // not while HM_CREATE runs
         }
         return false;
     };
     EXPECT_EQ(top(), 0u);
     ASSERT_FALSE(g_msgs.empty());
-    EXPECT_EQ(count_of(g_msgs[0].hwnd, HM_DESTROY), 1);
-    EXPECT_EQ(count_of(g_msgs[0].hwnd, HM_SIZECHANGED), 0);
+    EXPECT_EQ(g_msgs.count_of(g_msgs[0].hwnd, HM_DESTROY), 1);
+    EXPECT_EQ(g_msgs.count_of(g_msgs[0].hwnd, HM_SIZECHANGED), 0);
 }
 
 TEST_F(HostWindow, CaptionIsAnOwnedCopy) {
@@ -244,7 +220,7 @@ TEST_F(HostWindow, DestroySendsChildrenFirstAndHandlesStayInvalid) {
     g_msgs.clear();
     EXPECT_TRUE(DestroyWindow(t));
     std::vector<HWND> order;
-    for (const Msg& m : g_msgs)
+    for (const TeMsg& m : g_msgs)
         if (m.message == HM_DESTROY) order.push_back(m.hwnd);
     EXPECT_EQ(order, (std::vector<HWND>{b, a, c, t}));
     for (HWND h : {t, a, b, c}) EXPECT_FALSE(IsWindow(h));
@@ -336,7 +312,7 @@ TEST_F(HostWindow, DestroyFromInsideOwnMessageWaitsForTheOutermostMessage) {
                 EXPECT_EQ(GetClientDC(c), HDC_INVALID);
                 EXPECT_EQ(SendMessage(c, HM_USER, 0, 0), 0);
                 // ...and what it owns is still there.
-                EXPECT_EQ(count_of(c, HM_DESTROY), 0);
+                EXPECT_EQ(g_msgs.count_of(c, HM_DESTROY), 0);
                 EXPECT_EQ(*mine, 17);
                 return true;
             }
@@ -358,13 +334,13 @@ TEST_F(HostWindow, DestroyFromInsideOwnMessageWaitsForTheOutermostMessage) {
             return false;
         };
         EXPECT_TRUE(afterNotify);
-        EXPECT_EQ(count_of(c, HM_DESTROY), 1);
+        EXPECT_EQ(g_msgs.count_of(c, HM_DESTROY), 1);
         EXPECT_FALSE(IsWindow(c));
         EXPECT_EQ(IsWindow(t), destroyParent ? FALSE : TRUE);
-        EXPECT_EQ(count_of(t, HM_DESTROY), destroyParent ? 1 : 0);
+        EXPECT_EQ(g_msgs.count_of(t, HM_DESTROY), destroyParent ? 1 : 0);
         if (destroyParent) {  // children first, also when deferred
             std::vector<HWND> order;
-            for (const Msg& m : g_msgs)
+            for (const TeMsg& m : g_msgs)
                 if (m.message == HM_DESTROY) order.push_back(m.hwnd);
             EXPECT_EQ(order, (std::vector<HWND>{c, t}));
         }
@@ -386,7 +362,7 @@ TEST_F(HostWindow, DestroyInsideDestroyAndNestedSends) {
     EXPECT_TRUE(DestroyWindow(a));
     EXPECT_FALSE(IsWindow(a));
     EXPECT_FALSE(IsWindow(b));
-    EXPECT_EQ(count_of(b, HM_DESTROY), 1);
+    EXPECT_EQ(g_msgs.count_of(b, HM_DESTROY), 1);
 }
 
 // --- messages ------------------------------------------------------------------------------
@@ -450,7 +426,7 @@ TEST_F(HostWindow, QueueDeliversPostedThenTimersThenPaints) {
         DispatchMessage(&m);
     }
     EXPECT_EQ(got, (std::vector<std::pair<HWND, int>>{{b, HM_USER}, {0, HM_QUIT}, {b, HM_PAINT}}));
-    EXPECT_EQ(count_of(b, HM_PAINT), 1);  // DispatchMessage delivered it with its region
+    EXPECT_EQ(g_msgs.count_of(b, HM_PAINT), 1);  // DispatchMessage delivered it with its region
     EXPECT_EQ(DispatchMessage(nullptr), 0);
 }
 
@@ -504,7 +480,7 @@ TEST_F(HostWindow, DataStylesAndFont) {
     LOGFONT other{};
     EXPECT_EQ(SetWindowFont(h, &other), GetSystemFont());
     EXPECT_EQ(GetWindowFont(h), &other);
-    EXPECT_EQ(messages_of(h), (std::vector<int>{HM_FONTCHANGED}));
+    EXPECT_EQ(g_msgs.messages_of(h), (std::vector<int>{HM_FONTCHANGED}));
     EXPECT_EQ(SetWindowFont(h, nullptr), &other);  // null: back to the system font
     EXPECT_EQ(GetWindowFont(h), GetSystemFont());
 }
@@ -709,7 +685,7 @@ TEST_F(HostWindow, InjectedMouseGoesToThePointOrTheCaptureInScreenCoordinates) {
     HWND c = child(t, 10, 20, 100, 100);
     g_msgs.clear();
     EXPECT_EQ(tvkInjectMouse(t, HM_LBUTTONDOWN, 15, 27, KS_LEFTBUTTON), c);
-    ASSERT_EQ(messages_of(c), (std::vector<int>{HM_SETCURSOR, HM_SETFOCUS, HM_LBUTTONDOWN}));
+    ASSERT_EQ(g_msgs.messages_of(c), (std::vector<int>{HM_SETCURSOR, HM_SETFOCUS, HM_LBUTTONDOWN}));
     EXPECT_EQ(g_msgs.back().lParam, (LPARAM)(5 | (7 << 16)));
     EXPECT_EQ(g_msgs.back().wParam, (WPARAM)KS_LEFTBUTTON);
     EXPECT_EQ(GetFocus(), c);  // a press focuses
@@ -939,8 +915,8 @@ TEST_F(HostWindow, ResetDestroysWindowsAndClearsStateButKeepsClasses) {
     PostMessage(0, HM_QUIT, 0, 0);
     g_msgs.clear();
     tvkResetHost();
-    EXPECT_EQ(count_of(a, HM_DESTROY), 1);
-    EXPECT_EQ(count_of(c, HM_DESTROY), 1);
+    EXPECT_EQ(g_msgs.count_of(a, HM_DESTROY), 1);
+    EXPECT_EQ(g_msgs.count_of(c, HM_DESTROY), 1);
     EXPECT_FALSE(IsWindow(a));
     EXPECT_EQ(GetFocus(), 0u);
     EXPECT_EQ(GetCapture(), 0u);

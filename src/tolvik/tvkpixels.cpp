@@ -32,10 +32,27 @@ void tvk_dc_blend_pixel(TvkDC* dc, int x, int y, gal_pixel color, int coverage) 
     p = mix(16) | mix(8) | mix(0);
 }
 
+// Fills whole rows of the part of `rc` that is on the surface, inside the
+// clip and (while painting) inside each update rectangle; an overlap of two
+// update rectangles is filled twice with the same colour.
 void tvk_dc_fill_rect(TvkDC* dc, const RECT& rc, gal_pixel color) {
     if (!dc || !dc->surface) return;
-    int x0 = std::max(rc.left, dc->clip.left - dc->org_x), x1 = std::min(rc.right, dc->clip.right - dc->org_x);
-    int y0 = std::max(rc.top, dc->clip.top - dc->org_y), y1 = std::min(rc.bottom, dc->clip.bottom - dc->org_y);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) tvk_dc_set_pixel(dc, x, y, color);
+    TvkSurface* s = dc->surface;
+    RECT r{rc.left + dc->org_x, rc.top + dc->org_y, rc.right + dc->org_x, rc.bottom + dc->org_y};
+    r.left = std::max({r.left, dc->clip.left, 0});
+    r.top = std::max({r.top, dc->clip.top, 0});
+    r.right = std::min({r.right, dc->clip.right, s->width});
+    r.bottom = std::min({r.bottom, dc->clip.bottom, s->height});
+    auto fill = [&](const RECT& a) {
+        for (int y = a.top; y < a.bottom; ++y) {
+            gal_pixel* row = &s->pixels[(size_t)y * (size_t)s->width];
+            std::fill(row + a.left, row + a.right, color & 0xFFFFFF);
+        }
+    };
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    if (dc->paint_rects.empty()) return fill(r);
+    for (const RECT& p : dc->paint_rects) {
+        RECT a{std::max(r.left, p.left), std::max(r.top, p.top), std::min(r.right, p.right), std::min(r.bottom, p.bottom)};
+        if (a.left < a.right && a.top < a.bottom) fill(a);
+    }
 }

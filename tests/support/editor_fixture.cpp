@@ -1,27 +1,13 @@
 #include "support/editor_fixture.h"
 
-#include "tolvik/tvkbackend.h"
+#include <algorithm>
+#include <map>
+
+#include "support/recording_window.h"
 
 namespace {
 
 const char* const kTopClass = "te-fixture-top";
-std::vector<int> g_notes;
-
-LRESULT top_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
-    if (message == HM_COMMAND) g_notes.push_back((int)((wParam >> 16) & 0xFFFF));
-    return __tvk_def_proc[0](hwnd, message, wParam, lParam);
-}
-
-void register_once() {
-    RegisterTextEditControl();
-    if (!IsControlClassRegistered(kTopClass)) {
-        WNDCLASS wc{};
-        wc.spClassName = kTopClass;
-        wc.iBkColor = 0x808080;
-        wc.WinProc = top_proc;
-        AddNewControlClass(&wc);
-    }
-}
 
 int utf8_len(unsigned char b) {
     if (b >= 0xC2 && b <= 0xDF) return 2;
@@ -32,35 +18,82 @@ int utf8_len(unsigned char b) {
 
 }  // namespace
 
-TeEdit::TeEdit(const char* font, DWORD style, int w, int h, const char* caption) {
-    register_once();
-    // Away from the screen origin, so that screen and client points differ.
-    top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 50, 30, w + 8, h + 8, 0, 0);
-    edit = CreateWindowEx("textedit", caption, style | HWS_CHILD | HWS_VISIBLE, 0, 100, 4, 4, w, h, top, 0);
-    if (font && std::string(font) != "test") SetWindowFont(edit, CreateLogFontByName(font, 16));
-    g_notes.clear();
+// The top-level windows of the living hosts, and their procedure.
+struct TeEditParent {
+    static std::map<HWND, TeEdit*>& hosts() {
+        static std::map<HWND, TeEdit*> by_top;
+        return by_top;
+    }
+
+    static LRESULT proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
+        if (message == HM_COMMAND) {
+            auto it = hosts().find(hwnd);
+            if (it != hosts().end()) {
+                TeEdit* h = it->second;
+                int code = (int)((wParam >> 16) & 0xFFFF);
+                h->notes_.push_back(code);
+                if (h->notify_) h->notify_((HWND)lParam, code);
+            }
+        }
+        return __tvk_def_proc[0](hwnd, message, wParam, lParam);
+    }
+
+    static void register_once() {
+        RegisterTextEditControl();
+        // A background unlike the control's, so that stray paints show.
+        te_register_window_class(kTopClass, proc, 0x808080);
+    }
+};
+
+TeEdit::TeEdit(const char* font, DWORD style, int w, int h, const char* caption)
+    : TeEdit(TeEditOptions{.font = font, .style = style, .width = w, .height = h, .caption = caption}) {}
+
+TeEdit::TeEdit(const TeEditOptions& options)
+    : options_(options), caption_(options.caption ? options.caption : "") {
+    options_.caption = nullptr;
+    TeEditParent::register_once();
+    top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, options_.at.x, options_.at.y, options_.width + 8,
+                         options_.height + 8, 0, 0);
+    TeEditParent::hosts()[top] = this;
+    recreate();
+    options_.font = nullptr;  // made once; the host keeps it in `font`
+    notes_.clear();
 }
 
 TeEdit::~TeEdit() {
-    PLOGFONT font = IsWindow(edit) ? GetWindowFont(edit) : nullptr;
+    TeEditParent::hosts().erase(top);
+    PLOGFONT current = IsWindow(edit) ? GetWindowFont(edit) : nullptr;
     if (IsWindow(top)) DestroyWindow(top);
-    if (font && font != GetSystemFont()) DestroyLogFont(font);
-    g_notes.clear();
+    if (current && current != GetSystemFont() && current != font) DestroyLogFont(current);
+    if (font) DestroyLogFont(font);
 }
 
-mRedactor* TeEdit::ed() const { return reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)); }
+void TeEdit::recreate() {
+    if (IsWindow(edit)) DestroyWindow(edit);
+    edit = CreateWindowEx("textedit", caption_.c_str(), options_.style | HWS_CHILD | HWS_VISIBLE,
+                          options_.exStyle, 100, 4, 4, options_.width, options_.height, top, 0);
+    const char* name = options_.font;
+    if (!font && name && std::string(name) != "test") font = CreateLogFontByName(name, 16);
+    if (font) SetWindowFont(edit, font);
+}
+
+mRedactor* TeEdit::ed() const {
+    return IsWindow(edit) ? reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)) : nullptr;
+}
 
 LRESULT TeEdit::send(int msg, WPARAM wp, LPARAM lp) const { return SendMessage(edit, msg, wp, lp); }
 
 std::vector<int> TeEdit::notes() {
     std::vector<int> n;
-    n.swap(g_notes);
+    n.swap(notes_);
     return n;
 }
 
+// --- reading ----------------------------------------------------------------------------
+
 std::string TeEdit::content() const {
     mRedactor* e = ed();
-    int n = te_buffer_count(e);
+    int n = e && e->textBuffer ? te_buffer_count(e) : 0;
     return n > 0 ? std::string(e->textBuffer->buffer, (size_t)n) : std::string();
 }
 
@@ -72,10 +105,54 @@ std::string TeEdit::text() const {
     return s;
 }
 
+int TeEdit::count() const { return te_buffer_count(ed()); }
+
 std::pair<int, int> TeEdit::sel() const {
     mTextLayout* l = ed()->textLayout;
     return {l->text_cursor, l->text_sel_begin};
 }
+
+static std::string text_request(const TeEdit& h, int message, int index, int start, int len) {
+    std::string buf((size_t)std::max(len, 0) + 1, '\x55');
+    TEXTPOSINFO info{index, index, start, len, buf.data()};
+    int n = (int)h.send(message, &info, 0);
+    if (n <= 0) return "";
+    return std::string(buf.data(), (size_t)n);
+}
+
+std::string TeEdit::para_text(int index, int start, int len) const {
+    return text_request(*this, TEM_GETPARATEXT, index, start, len);
+}
+
+std::string TeEdit::line_text(int index, int start, int len) const {
+    return text_request(*this, TEM_GETLINETEXT, index, start, len);
+}
+
+SIZE TeEdit::extent() const {
+    mRedactor* e = ed();
+    SIZE s{0, 0};
+    TE_LCALL(e, getTextBoundSize, &s.cx, &s.cy);
+    return s;
+}
+
+RECT TeEdit::view_rect() const {
+    RECT rc{};
+    texteditor_get_view_rect(ed(), &rc);
+    return rc;
+}
+
+// --- changing ---------------------------------------------------------------------------
+
+void TeEdit::set_text(const std::string& text) const { send(HM_SETTEXT, 0, text.c_str()); }
+
+void TeEdit::set_title(const std::string& title) const { send(TEM_SETTITLETEXT, 0, title.c_str()); }
+
+void TeEdit::replace(int at, int count, const std::string& text) const {
+    mRedactor* e = ed();
+    TE_BCALL(e, replace, at, count, text.data(), (int)text.size());
+}
+
+void TeEdit::replace_all(const std::string& text) const { replace(0, count(), text); }
 
 void TeEdit::type(const std::string& s) const {
     for (size_t i = 0; i < s.size();) {
@@ -121,15 +198,34 @@ void TeEdit::set_cursor(int text_index, bool isSel) const {
     TE_LCALL(e, setCursor, text_index, isSel ? TRUE : FALSE);
 }
 
+void TeEdit::set_margins(RECT margins) const {
+    mRedactor* e = ed();
+    e->margins = margins;
+    _update_content_view(e, FALSE);
+    InvalidateRect(edit, nullptr, TRUE);
+}
+
+void TeEdit::resize(int width, int height) const { MoveWindow(edit, 4, 4, width, height); }
+
 void TeEdit::paint() const { UpdateWindow(top); }
+
+// --- checks -----------------------------------------------------------------------------
+
+// The buffer's and (with `layout`) the layout's checkers; "" when they hold.
+static std::string structure_fault(mRedactor* e, bool layout) {
+    char why[256] = "";
+    if (e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why))
+        return std::string("buffer: ") + why;
+    if (layout && e->textLayout && !textlayout_check(e->textLayout, why, sizeof why))
+        return std::string("layout: ") + why;
+    return "";
+}
 
 ::testing::AssertionResult TeEdit::consistent(bool layout) const {
     mRedactor* e = ed();
-    char why[256] = "";
-    if (!textbuffer_check(e->textBuffer, why, sizeof why))
-        return ::testing::AssertionFailure() << "buffer: " << why;
-    if (layout && !textlayout_check(e->textLayout, why, sizeof why))
-        return ::testing::AssertionFailure() << "layout: " << why;
+    if (!e || !e->textBuffer || !e->textLayout) return ::testing::AssertionFailure() << "no editor";
+    std::string why = structure_fault(e, layout);
+    if (!why.empty()) return ::testing::AssertionFailure() << why;
     mTextLayout* l = e->textLayout;
     int count = te_buffer_count(e);
     if (l->cursor < 0 || l->cursor > count || l->sel_begin < 0 || l->sel_begin > count)
@@ -138,6 +234,13 @@ void TeEdit::paint() const { UpdateWindow(top); }
         return ::testing::AssertionFailure() << "cursor or selection inside the title";
     return ::testing::AssertionSuccess();
 }
+
+std::string TeEdit::fault() const {
+    mRedactor* e = ed();
+    return e ? structure_fault(e, true) : "";
+}
+
+// --- the clipboard and texts ------------------------------------------------------------
 
 std::string te_clipboard() {
     int n = GetClipBoardDataLen("text");
@@ -149,4 +252,13 @@ std::string te_clipboard() {
 
 void te_set_clipboard(const std::string& bytes) {
     SetClipBoardData("text", bytes.data(), bytes.size(), CBOP_NORMAL);
+}
+
+std::string te_numbered_lines(int lines, int pad) {
+    std::string s;
+    for (int i = 0; i < lines; ++i) {
+        s += "line " + std::to_string(i) + std::string((size_t)std::max(pad, 0), 'x');
+        if (i + 1 < lines) s += '\n';
+    }
+    return s;
 }

@@ -1,7 +1,17 @@
 // A host for editor-control tests that drive the control as applications do:
-// a top-level window whose procedure records every notification, holding one
-// "textedit" control in a chosen font, style and size, with helpers to type,
-// press keys, click and drag, and to read the content and the selection.
+// a top-level window whose procedure records every notification (and hands
+// it to the test's handler, which may answer it by sending the control
+// further messages or by destroying it), holding one "textedit" control in
+// a chosen font, style and size, with helpers to type, press keys, click
+// and drag, to change the text by message or through the buffer, to move
+// the cursor, set margins and resize, and to read the content, the
+// selection and the view; plus the checkers the tests run after every step.
+//
+// The top-level window stands at (50, 30) unless a test says otherwise, so
+// that a missed screen-to-client conversion shows; the control sits at
+// (4, 4) in it. A font other than "test" is made by the host, kept across
+// recreate() and destroyed with the host, as is any other font the control
+// holds at the end (the system font excepted).
 //
 // Fonts: "test" (ISO-8859-1), "test-utf8", "test-gbk"; every one-byte
 // character is 8 px wide and every multi-byte character 16 px; a line is
@@ -10,11 +20,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "textedit/mredact/editor_internal.h"
+#include "tolvik/tvkbackend.h"
 
 // Scan codes and key flags the control acts on.
 enum : int {
@@ -24,27 +36,67 @@ enum : int {
 };
 constexpr DWORD TK_SHIFT = 0x1, TK_CTRL = 0x10;
 
+// How a TeEdit is made; the defaults are those of its first constructor.
+struct TeEditOptions {
+    const char* font = "test";
+    DWORD style = 0;  // HWS_CHILD | HWS_VISIBLE are added
+    DWORD exStyle = 0;
+    int width = 200;  // the control's client size
+    int height = 100;
+    const char* caption = "";
+    POINT at{50, 30};  // the top-level window's screen position
+};
+
 class TeEdit {
 public:
+    // Called with the notifying control and the notification code.
+    using Notify = std::function<void(HWND edit, int code)>;
+
     HWND top = 0;
     HWND edit = 0;
+    PLOGFONT font = nullptr;  // made by the host; null for the system font
 
     // A control of client size w x h at (4, 4) in a top-level window; the
     // style gets HWS_CHILD | HWS_VISIBLE added.
     explicit TeEdit(const char* font = "test", DWORD style = 0, int w = 200, int h = 100, const char* caption = "");
+    explicit TeEdit(const TeEditOptions& options);
     ~TeEdit();
     TeEdit(const TeEdit&) = delete;
     TeEdit& operator=(const TeEdit&) = delete;
 
-    mRedactor* ed() const;
+    // A new control in place of the current one (destroyed first if alive),
+    // made as the first one was.
+    void recreate();
+
+    mRedactor* ed() const;  // null once the control is gone
     LRESULT send(int msg, WPARAM wp = 0, LPARAM lp = 0) const;
+    template <class W, class L>
+    LRESULT send(int msg, W w, L l) const {
+        return send(msg, (WPARAM)w, (LPARAM)l);
+    }
 
     // The notification codes the parent has received since the last call.
     std::vector<int> notes();
+    // The handler the parent calls on every notification, after recording it.
+    void on_notify(Notify n) { notify_ = std::move(n); }
 
-    std::string content() const;  // every byte of the buffer, title included
+    std::string content() const;  // every byte of the buffer, title included ("" once gone)
     std::string text() const;     // HM_GETTEXT: the editable text
+    int count() const;            // bytes in the buffer, title included
     std::pair<int, int> sel() const;  // (cursor, selection begin) character indexes
+    mTextLayout* layout() const { return ed()->textLayout; }
+    // TEM_GETPARATEXT and TEM_GETLINETEXT: characters `start` up to the stop
+    // column `len` of paragraph or line `index`.
+    std::string para_text(int index, int start = 0, int len = 4096) const;
+    std::string line_text(int index, int start = 0, int len = 4096) const;
+    SIZE extent() const;      // the layout's text extent
+    RECT view_rect() const;   // the view inside the margins, client coordinates
+
+    void set_text(const std::string& text) const;    // HM_SETTEXT
+    void set_title(const std::string& title) const;  // TEM_SETTITLETEXT, the whole string
+    // The buffer's replace: `count` bytes at `at` become `text`.
+    void replace(int at, int count, const std::string& text) const;
+    void replace_all(const std::string& text) const;
 
     // One HM_CHAR per UTF-8 character of `s` (bytes packed lowest first; a
     // byte that begins no UTF-8 character goes alone), "\b" as Backspace.
@@ -63,14 +115,34 @@ public:
     void mouse_up(int x, int y) const;
 
     void set_limit(int limit) const { ed()->hardLimit = limit; }
+    // Moves the cursor (or with isSel the selection's moving end) to a
+    // character index through the layout.
     void set_cursor(int text_index, bool isSel = false) const;
-    void paint() const;
+    // The margins as the margin property sets them, then the view update and
+    // the full invalidation that follow it.
+    void set_margins(RECT margins) const;
+    void resize(int width, int height) const;  // the control's new size, at (4, 4)
+    void paint() const;                        // delivers the pending paints
 
     // The buffer's and (with `layout`) the layout's checkers, recomputed from
     // scratch; the cursor and the selection inside the text, out of the title.
     ::testing::AssertionResult consistent(bool layout = true) const;
+    // The layout's and the buffer's checkers alone: "" when both hold (or the
+    // control is gone), else the fault.
+    std::string fault() const;
+
+private:
+    friend struct TeEditParent;  // the parent's procedure, which records and dispatches notifications
+
+    TeEditOptions options_;  // font and caption null after construction
+    std::string caption_;    // options_.caption, kept for recreate()
+    std::vector<int> notes_;
+    Notify notify_;
 };
 
 // The clipboard named "text".
 std::string te_clipboard();
 void te_set_clipboard(const std::string& bytes);
+
+// "line 0\nline 1\n..." with each line padded by `pad` copies of 'x'.
+std::string te_numbered_lines(int lines, int pad = 0);

@@ -56,12 +56,23 @@ void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int i
     textlayout_update_caret(self);
 }
 
+// The start of the character that holds byte `index` (clamped to the text).
+// A reset after a font change may group the bytes differently, so a
+// position that stood inside a character of the new font moves to its start.
+static int char_boundary(mTextLayout* self, int index) {
+    int total = textlayout_get_str_count(self);
+    if (index <= 0) return 0;
+    if (index >= total) return total;
+    int used = index;
+    mTextLayout_textLen2Count(self, index, 0, nullptr, &used, nullptr);
+    return used >= 0 && used <= index ? used : index;
+}
+
 void mTextLayout_reset(mTextLayout* self) {
     if (!self) return;
     textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self));
-    int total = textlayout_get_str_count(self);
-    if (self->cursor > total) self->cursor = total;
-    if (self->sel_begin > total) self->sel_begin = total;
+    self->cursor = char_boundary(self, self->cursor);
+    self->sel_begin = char_boundary(self, self->sel_begin);
     self->text_cursor =
         mTextLayout_getCharPos(self, self->cursor, &self->cursor_x, &self->cursor_y, &self->cursor_height, FALSE);
     if (self->sel_begin == self->cursor)

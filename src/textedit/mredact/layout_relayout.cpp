@@ -40,6 +40,7 @@ struct Relayout {
     int linespace;
     int del;        // old bytes of the region still to re-lay
     int ins;        // new bytes of the region still to lay
+    int change_end; // new bytes of the region up to the end of the inserted text
     bool hchange;   // a height change has been recorded
     RECT upd;       // where repainting starts
     mTextLayoutNode* end_line;
@@ -178,10 +179,18 @@ bool relay_lines(Relayout& r) {
         self->new_height += line->height;
         r.ins -= line->str_count;
         r.del -= old_str;
+        r.change_end -= line->str_count;
         if (r.del < 0)
             r.ins -= r.del;
         else if (r.ins < 0)
             r.del -= r.ins;
+        // Past the inserted text, the old and the new rest of the region are
+        // the same bytes from a line start: the old lines that follow are
+        // what a relayout would make of them.
+        if (r.change_end <= 0 && r.del == r.ins && r.del > 0) {
+            r.del = r.ins = 0;
+            break;
+        }
         if (line == r.end_line && (r.del == 0 || r.ins == 0)) break;
         line = advance(&r.nodes);
         if (r.del <= 0 || r.ins <= 0) break;
@@ -329,6 +338,7 @@ void relayout_region(Relayout& r, int begin) {
     TE_ICALL(r.txtit, reset, begin_index);
     r.del += begin - begin_index;
     r.ins += begin - begin_index;
+    r.change_end = r.ins;
     r.upd = RECT{0, top, 0, top};
     if (begin > begin_index) r.upd.left = prefix_width(r, begin_index, begin);
 

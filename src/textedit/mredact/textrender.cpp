@@ -57,15 +57,30 @@ int run_limit(int str_count) { return str_count < 0 ? -1 : str_count; }
 static int mTextRender_calc(mTextRender*, HDC hdc, ITextIterator* begin, int str_count, int* ptext_count,
                             const RECT* maxBound, RECT* bound) {
     if (!begin) return 0;
-    int len = run_limit(str_count);
-    int visible = 0;
-    const char* text = TE_ICALL(begin, getMore, &len, &visible, FALSE);
-    if (!text) len = visible = 0;
-
-    int chars = 0;
-    SIZE size = {0, 0};
-    int fit = GetTabbedTextExtentPoint(hdc, text ? text : "", visible, bound_width(maxBound), &chars, nullptr,
-                                       nullptr, &size);
+    const int limit = run_limit(str_count);
+    const int width = bound_width(maxBound);
+    // With a width limit (a wrapping view) only the bytes that can fit need
+    // looking at: a window of the run, grown while all of it fits, instead of
+    // the run to the end of its paragraph.
+    int window = width > 0 && width < 0x3FFFFFFF ? 256 : -1;
+    int len, visible, fit, chars;
+    const char* text;
+    SIZE size;
+    for (;;) {
+        bool capped = window >= 0 && (limit < 0 || limit > window);
+        len = capped ? window : limit;
+        visible = 0;
+        text = TE_ICALL(begin, getMore, &len, &visible, FALSE);
+        if (!text) len = visible = 0;
+        chars = 0;
+        size = SIZE{0, 0};
+        fit = GetTabbedTextExtentPoint(hdc, text ? text : "", visible, width, &chars, nullptr, nullptr, &size);
+        // A window cut before the run's end may end inside a character, which
+        // the host measures as single bytes: only a break before the last
+        // three bytes of the window is certain to be the break of the whole run.
+        if (!capped || fit < visible - 3 || visible < window) break;
+        window = window > (1 << 28) ? -1 : window * 4;
+    }
     if (fit < 0) fit = 0;
     if (fit > visible) fit = visible;
     if (bound) *bound = RECT{0, 0, size.cx, size.cy};
