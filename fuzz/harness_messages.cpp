@@ -397,13 +397,12 @@ void step(Session& s) {
 
 // --- checks ---------------------------------------------------------------------------------
 
-// A known fault (FuzzRegressions.CharPosInsideACharacter and
-// FontChangeLeavesSelectionInsideACharacter): for a byte index inside a
-// multi-byte character the layout's getCharPos answers one character per byte,
-// so a cursor left inside a character (after a font change, a title that ends
-// in a lead byte, a continuation byte typed after one) gets a character index
-// past the text. Until it is fixed, a run that shows it ends there without a
-// report, so that the fuzzer goes on finding other faults.
+// A known fault (FuzzRegressions.CharPosInsideACharacter): for a byte index
+// inside a multi-byte character the layout's getCharPos answers one character
+// per byte, so a cursor left inside a character (a title that ends in a lead
+// byte, a continuation byte typed after one) gets a character index past the
+// text. Until it is fixed, a run that shows it ends there without a report,
+// so that the fuzzer goes on finding other faults.
 bool known_char_pos_fault(const std::string& failure) {
     return failure.rfind("character cursor outside the text", 0) == 0;
 }

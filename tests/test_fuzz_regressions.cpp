@@ -5,7 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
+#include "harness.h"
 #include "support/editor_fixture.h"
 
 // HM_SIZECHANGED with a client rectangle of extreme coordinates: the extents
@@ -57,12 +63,9 @@ TEST(FuzzRegressions, LayoutWithoutRootAfterFailedCreation) {
 
 // A font change that regroups the bytes into characters: a selection end
 // standing between two bytes in the single-byte font stands inside one
-// character of the UTF-8 font (here a four-byte character). The relayout keeps the byte position
-// (mTextLayout_reset, layout.cpp), and getCharPos answers a character index
-// past the text for it (layout_cursor.cpp), so the selection's character
-// index exceeds the character count. Found by fuzz_messages.
+// character of the UTF-8 font (here a four-byte character); its character
+// index must stay within the text. Found by fuzz_messages.
 TEST(FuzzRegressions, FontChangeLeavesSelectionInsideACharacter) {
-    GTEST_SKIP() << "byte positions inside a character after a font change (layout.cpp / layout_cursor.cpp): not fixed yet";
     TeEdit t("test", TES_AUTOWRAP);
     t.send(HM_SETTEXT, 0, (LPARAM) "\xF0\x9F\x98\x99");
     t.send(TEM_SETCARETPOS, 0, 4);
@@ -78,12 +81,14 @@ TEST(FuzzRegressions, FontChangeLeavesSelectionInsideACharacter) {
     DestroyLogFont(utf8);
 }
 
-// The root of the fault above: getCharPos for a byte index inside a
-// multi-byte character (mTextLayout_getCharPos, layout_cursor.cpp) counts the
-// character's bytes one by one. Here the title ends with the first two bytes
-// of a three-byte UTF-8 character whose last byte begins the editable text;
-// the cursor, put after the title, stands inside that character and gets
-// character index 4 of a text of 3 characters. Found by fuzz_messages.
+// getCharPos for a byte index inside a multi-byte character
+// (mTextLayout_getCharPos, layout_cursor.cpp) counts the character's bytes
+// one by one. Here the title ends with the first two bytes of a three-byte
+// UTF-8 character whose last byte begins the editable text; the cursor, put
+// after the title, stands inside that character and gets character index 4
+// of a text of 3 characters. (The font change above no longer leaves a
+// position inside a character; a title, or a continuation byte typed after a
+// lead byte, still does.) Found by fuzz_messages.
 TEST(FuzzRegressions, CharPosInsideACharacter) {
     GTEST_SKIP() << "mTextLayout_getCharPos (layout_cursor.cpp) inside a multi-byte character: not fixed yet";
     TeEdit t("test-utf8", TES_TITLE);
@@ -96,4 +101,37 @@ TEST(FuzzRegressions, CharPosInsideACharacter) {
     for (int b = 0; b <= 5; ++b)
         EXPECT_LE(TE_ICALL(te_layout_intf(l), getCharPos, b, &x, &y, &h, FALSE), chars) << "byte " << b;
     EXPECT_LE(l->text_cursor, chars);
+}
+
+// A rectangle reaching to the end of the int range, erased by the host's
+// default procedure (here after HM_DESTROY took the editor away): the row
+// fill (tvk_dc_fill_rect, src/tolvik/tvkpixels.cpp) adds the window's origin
+// to the rectangle's edges in int, which overflows. The inputs of
+// fuzz/regressions/fuzz_messages show it through the message harness. Found
+// by the corpus replay under UBSan.
+TEST(FuzzRegressions, FillReachingTheEndOfTheIntRange) {
+    GTEST_SKIP() << "signed overflow in tvk_dc_fill_rect (tvkpixels.cpp): not fixed yet";
+    TeEdit t("test", 0);
+    t.send(HM_DESTROY);
+    HDC hdc = GetClientDC(t.edit);
+    RECT a{0, 0, INT_MAX, 10};
+    t.send(HM_ERASEBKGND, (WPARAM)hdc, (LPARAM)&a);
+    RECT b{0, 0, 10, INT_MAX};
+    t.send(HM_ERASEBKGND, (WPARAM)hdc, (LPARAM)&b);
+    ReleaseDC(hdc);
+}
+
+// The inputs kept under fuzz/regressions (each showed a fault of its own
+// when it was found) run through their harness like the corpus.
+TEST(FuzzRegressions, KeptInputs) {
+    GTEST_SKIP() << "the inputs of fuzz/regressions/fuzz_messages overflow in tvk_dc_fill_rect: not fixed yet";
+    const char* src = getenv("TE_SOURCE_DIR");
+    std::filesystem::path dir = std::filesystem::path(src ? src : ".") / "fuzz" / "regressions" / "fuzz_messages";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(te_fuzz_messages_one(reinterpret_cast<const uint8_t*>(data.data()), data.size()), "")
+            << e.path().filename().string();
+    }
 }
