@@ -135,3 +135,24 @@ TEST(FuzzRegressions, KeptInputs) {
             << e.path().filename().string();
     }
 }
+
+// Backspace after a title that ends inside a multi-byte character: the
+// character before the cursor starts in the title (here the title ends with
+// the first two bytes of a three-byte UTF-8 character and the text is its
+// last byte), and the removal (_remove_chars / _remove_one_char,
+// editor_content.cpp) takes the whole character, title bytes included; the
+// title then reaches past the end of the content. No removal may touch the
+// title. Found by fuzz_messages.
+TEST(FuzzRegressions, BackspaceAfterATitleEndingInsideACharacter) {
+    GTEST_SKIP() << "Backspace removes title bytes (editor_content.cpp): not fixed yet";
+    TeEdit t("test-utf8", TES_TITLE);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\x8B");
+    t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
+    t.send(TEM_SETCARETPOS, 0, 100);
+    t.ch(8);
+    mRedactor* e = t.ed();
+    ASSERT_GE(e->title_idx, 0);
+    EXPECT_LE(e->title_idx, te_buffer_count(e));
+    EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");
+    EXPECT_TRUE(t.consistent());
+}
