@@ -11,7 +11,7 @@ BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libpng-
 TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
 DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
 BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev
-FUZZ_PKGS := $(BASE_PKGS) clang
+FUZZ_PKGS := $(BASE_PKGS) clang libclang-rt-dev
 
 CTEST := ctest -j$(JOBS) --output-on-failure --timeout 900
 
@@ -58,11 +58,15 @@ bench-full:
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench_*; do echo "== $$b"; TE_BENCH_FULL=1 $$b || exit 1; done
 
+# Builds the libFuzzer harnesses (every library instrumented, under ASan and
+# UBSan) and runs each for a fixed number of executions from the committed
+# corpus. A longer run: $(FUZZ_BUILD)/fuzz_messages -jobs=4 -workers=4 DIR fuzz/corpus/fuzz_messages
 fuzz:
 	@scripts/ensure-packages.sh $(FUZZ_PKGS)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF \
 	  -DTE_BUILD_FUZZ=ON -DTE_SANITIZE=address,undefined
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	cd $(FUZZ_BUILD) && $(CTEST)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,0 +1,158 @@
+// Faults the fuzzers found in the control, each reduced to the messages that
+// show it. A test whose fault lies in another part of the system and is not
+// fixed yet is skipped with a note of where the fault is; remove the skip
+// once it is fixed.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "harness.h"
+#include "support/editor_fixture.h"
+
+// HM_SIZECHANGED with a client rectangle of extreme coordinates: the extents
+// right - left and bottom - top must not overflow. Found by fuzz_messages.
+TEST(FuzzRegressions, SizeChangedWithExtremeRectangle) {
+    TeEdit t("test", TES_AUTOWRAP);
+    t.send(HM_SETTEXT, 0, (LPARAM) "some text\nmore");
+    RECT a{INT_MIN, 0, 166, 100};
+    t.send(HM_SIZECHANGED, 0, (LPARAM)&a);
+    RECT b{0, INT_MIN, 0, 0};
+    t.send(HM_SIZECHANGED, 0, (LPARAM)&b);
+    EXPECT_TRUE(t.consistent());
+}
+
+// HM_ERASEBKGND with a rectangle of extreme coordinates: the extents passed
+// to FillBox must not overflow. Found by fuzz_messages.
+TEST(FuzzRegressions, EraseBackgroundWithExtremeRectangle) {
+    TeEdit t("test", 0);
+    HDC hdc = GetClientDC(t.edit);
+    RECT a{INT_MIN, 0, 5, 10};
+    t.send(HM_ERASEBKGND, (WPARAM)hdc, (LPARAM)&a);
+    RECT b{0, 2, 10, INT_MIN};
+    t.send(HM_ERASEBKGND, (WPARAM)hdc, (LPARAM)&b);
+    ReleaseDC(hdc);
+    EXPECT_TRUE(t.consistent());
+}
+
+// Allocation failure while the editor is made: a layout whose tree could not
+// make its root node never lays out anything (the cursor stays at 0 and a
+// later title or insertion lands in the wrong place). The editor must have no
+// layout then, or a layout with a root. Found by test_fault_injection.
+TEST(FuzzRegressions, LayoutWithoutRootAfterFailedCreation) {
+    TeEdit host;  // registers the classes; its top-level window holds the controls made here
+    for (long n = 1; n <= 40; ++n) {
+        tvkTestFailAllocation(n);
+        HWND edit = CreateWindowEx("textedit", "", HWS_CHILD | HWS_VISIBLE | TES_TITLE, 0, 101, 0, 0, 100, 50,
+                                   host.top, 0);
+        tvkTestFailAllocation(0);
+        mRedactor* e = edit ? reinterpret_cast<mRedactor*>(GetWindowAdditionalData2(edit)) : nullptr;
+        if (te_editor_ready(e)) {
+            EXPECT_NE(e->textLayout->base.rootNode, nullptr) << "allocation " << n;
+            SendMessage(edit, HM_SETTEXT, 0, (LPARAM) "abc");
+            char why[256] = "";
+            EXPECT_TRUE(textlayout_check(e->textLayout, why, sizeof why)) << "allocation " << n << ": " << why;
+        }
+        if (edit) DestroyWindow(edit);
+    }
+}
+
+// A font change that regroups the bytes into characters: a selection end
+// standing between two bytes in the single-byte font stands inside one
+// character of the UTF-8 font (here a four-byte character); its character
+// index must stay within the text. Found by fuzz_messages.
+TEST(FuzzRegressions, FontChangeLeavesSelectionInsideACharacter) {
+    TeEdit t("test", TES_AUTOWRAP);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\xF0\x9F\x98\x99");
+    t.send(TEM_SETCARETPOS, 0, 4);
+    t.send(TEM_SETSELPOS, 0, 2);
+    PLOGFONT utf8 = CreateLogFontByName("test-utf8", 16);
+    SetWindowFont(t.edit, utf8);
+    mTextLayout* l = t.ed()->textLayout;
+    int chars = textlayout_get_text_count(l);
+    EXPECT_LE(l->text_cursor, chars);
+    EXPECT_LE(l->text_sel_begin, chars);
+    EXPECT_TRUE(t.consistent());
+    SetWindowFont(t.edit, GetSystemFont());
+    DestroyLogFont(utf8);
+}
+
+// getCharPos for a byte index inside a multi-byte character
+// (mTextLayout_getCharPos, layout_cursor.cpp) counts the character's bytes
+// one by one. Here the title ends with the first two bytes of a three-byte
+// UTF-8 character whose last byte begins the editable text; the cursor, put
+// after the title, stands inside that character and gets character index 4
+// of a text of 3 characters. (The font change above no longer leaves a
+// position inside a character; a title, or a continuation byte typed after a
+// lead byte, still does.) Found by fuzz_messages.
+TEST(FuzzRegressions, CharPosInsideACharacter) {
+    GTEST_SKIP() << "mTextLayout_getCharPos (layout_cursor.cpp) inside a multi-byte character: not fixed yet";
+    TeEdit t("test-utf8", TES_TITLE);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\x81");
+    t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
+    mTextLayout* l = t.ed()->textLayout;
+    const int chars = textlayout_get_text_count(l);
+    ASSERT_EQ(chars, 3);  // a, b and U+FF01
+    int x, y, h;
+    for (int b = 0; b <= 5; ++b)
+        EXPECT_LE(TE_ICALL(te_layout_intf(l), getCharPos, b, &x, &y, &h, FALSE), chars) << "byte " << b;
+    EXPECT_LE(l->text_cursor, chars);
+}
+
+// A rectangle reaching to the end of the int range, erased by the host's
+// default procedure (here after HM_DESTROY took the editor away): the row
+// fill (tvk_dc_fill_rect, src/tolvik/tvkpixels.cpp) adds the window's origin
+// to the rectangle's edges in int, which overflows. The inputs of
+// fuzz/regressions/fuzz_messages show it through the message harness. Found
+// by the corpus replay under UBSan.
+TEST(FuzzRegressions, FillReachingTheEndOfTheIntRange) {
+    GTEST_SKIP() << "signed overflow in tvk_dc_fill_rect (tvkpixels.cpp): not fixed yet";
+    TeEdit t("test", 0);
+    t.send(HM_DESTROY);
+    HDC hdc = GetClientDC(t.edit);
+    RECT a{0, 0, INT_MAX, 10};
+    t.send(HM_ERASEBKGND, (WPARAM)hdc, (LPARAM)&a);
+    RECT b{0, 0, 10, INT_MAX};
+    t.send(HM_ERASEBKGND, (WPARAM)hdc, (LPARAM)&b);
+    ReleaseDC(hdc);
+}
+
+// The inputs kept under fuzz/regressions (each showed a fault of its own
+// when it was found) run through their harness like the corpus.
+TEST(FuzzRegressions, KeptInputs) {
+    GTEST_SKIP() << "the inputs of fuzz/regressions/fuzz_messages overflow in tvk_dc_fill_rect: not fixed yet";
+    const char* src = getenv("TE_SOURCE_DIR");
+    std::filesystem::path dir = std::filesystem::path(src ? src : ".") / "fuzz" / "regressions" / "fuzz_messages";
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        std::ifstream f(e.path(), std::ios::binary);
+        std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(te_fuzz_messages_one(reinterpret_cast<const uint8_t*>(data.data()), data.size()), "")
+            << e.path().filename().string();
+    }
+}
+
+// Backspace after a title that ends inside a multi-byte character: the
+// character before the cursor starts in the title (here the title ends with
+// the first two bytes of a three-byte UTF-8 character and the text is its
+// last byte), and the removal (_remove_chars / _remove_one_char,
+// editor_content.cpp) takes the whole character, title bytes included; the
+// title then reaches past the end of the content. No removal may touch the
+// title. Found by fuzz_messages.
+TEST(FuzzRegressions, BackspaceAfterATitleEndingInsideACharacter) {
+    GTEST_SKIP() << "Backspace removes title bytes (editor_content.cpp): not fixed yet";
+    TeEdit t("test-utf8", TES_TITLE);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\x8B");
+    t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
+    t.send(TEM_SETCARETPOS, 0, 100);
+    t.ch(8);
+    mRedactor* e = t.ed();
+    ASSERT_GE(e->title_idx, 0);
+    EXPECT_LE(e->title_idx, te_buffer_count(e));
+    EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");
+    EXPECT_TRUE(t.consistent());
+}
