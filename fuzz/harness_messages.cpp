@@ -397,16 +397,6 @@ void step(Session& s) {
 
 // --- checks ---------------------------------------------------------------------------------
 
-// A known fault (FuzzRegressions.CharPosInsideACharacter): for a byte index
-// inside a multi-byte character the layout's getCharPos answers one character
-// per byte, so a cursor left inside a character (a title that ends in a lead
-// byte, a continuation byte typed after one) gets a character index past the
-// text. Until it is fixed, a run that shows it ends there without a report,
-// so that the fuzzer goes on finding other faults.
-bool known_char_pos_fault(const std::string& failure) {
-    return failure.rfind("character cursor outside the text", 0) == 0;
-}
-
 std::string check_step(Session& s) {
     char why[512] = "";
     mRedactor* e = s.editor();
@@ -462,10 +452,6 @@ std::string te_fuzz_messages_one(const uint8_t* data, size_t size) {
         size_t at = s.in.i;
         step(s);
         failure = check_step(s);
-        if (known_char_pos_fault(failure)) {
-            tvkResetHost();
-            return "";
-        }
         if (!failure.empty()) failure = "step " + std::to_string(i) + " (input byte " + std::to_string(at) + "): " + failure;
     }
     if (failure.empty() && s.edit) failure = check_fresh_layout(s);

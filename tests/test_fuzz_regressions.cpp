@@ -90,7 +90,6 @@ TEST(FuzzRegressions, FontChangeLeavesSelectionInsideACharacter) {
 // position inside a character; a title, or a continuation byte typed after a
 // lead byte, still does.) Found by fuzz_messages.
 TEST(FuzzRegressions, CharPosInsideACharacter) {
-    GTEST_SKIP() << "mTextLayout_getCharPos (layout_cursor.cpp) inside a multi-byte character: not fixed yet";
     TeEdit t("test-utf8", TES_TITLE);
     t.send(HM_SETTEXT, 0, (LPARAM) "\x81");
     t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
@@ -110,7 +109,6 @@ TEST(FuzzRegressions, CharPosInsideACharacter) {
 // fuzz/regressions/fuzz_messages show it through the message harness. Found
 // by the corpus replay under UBSan.
 TEST(FuzzRegressions, FillReachingTheEndOfTheIntRange) {
-    GTEST_SKIP() << "signed overflow in tvk_dc_fill_rect (tvkpixels.cpp): not fixed yet";
     TeEdit t("test", 0);
     t.send(HM_DESTROY);
     HDC hdc = GetClientDC(t.edit);
@@ -124,7 +122,6 @@ TEST(FuzzRegressions, FillReachingTheEndOfTheIntRange) {
 // The inputs kept under fuzz/regressions (each showed a fault of its own
 // when it was found) run through their harness like the corpus.
 TEST(FuzzRegressions, KeptInputs) {
-    GTEST_SKIP() << "the inputs of fuzz/regressions/fuzz_messages overflow in tvk_dc_fill_rect: not fixed yet";
     const char* src = getenv("TE_SOURCE_DIR");
     std::filesystem::path dir = std::filesystem::path(src ? src : ".") / "fuzz" / "regressions" / "fuzz_messages";
     std::error_code ec;
@@ -144,7 +141,6 @@ TEST(FuzzRegressions, KeptInputs) {
 // title then reaches past the end of the content. No removal may touch the
 // title. Found by fuzz_messages.
 TEST(FuzzRegressions, BackspaceAfterATitleEndingInsideACharacter) {
-    GTEST_SKIP() << "Backspace removes title bytes (editor_content.cpp): not fixed yet";
     TeEdit t("test-utf8", TES_TITLE);
     t.send(HM_SETTEXT, 0, (LPARAM) "\x8B");
     t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");

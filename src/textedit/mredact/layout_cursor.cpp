@@ -172,8 +172,17 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
         int target = index, passed = 0;
         if (sc.seek(first)) {
             HDC hdc = sc.dc();
-            if (bAsText) target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
-            x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
+            if (bAsText) {
+                target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
+            } else {
+                // A byte inside a multi-byte character (a title cut there, a
+                // continuation byte typed on its own) stands for the start
+                // of that character.
+                int whole = 0;
+                textlayout_get_text_count_by_length(sc.it, hdc, index - first, &whole);
+                target = first + whole;
+            }
+            if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
         } else {
             target = first;
         }
