@@ -596,6 +596,23 @@ TEST_F(HostWindow, ScrollInfoMasksClampingAndState) {
     EXPECT_EQ(tvkTestLogOf(TvkEv::ScrollEnable, h).size(), 1u);
 }
 
+// A bar set to what it already shows is not drawn again: the surface is
+// touched only by real changes.
+TEST_F(HostWindow, ScrollBarsRedrawOnlyWhenTheyChange) {
+    HWND h = top();
+    ShowScrollBar(h, HSB_VERT, TRUE);
+    SCROLLINFO si{SIF_ALL, 0, 99, 10, 50};
+    SetScrollInfo(h, HSB_VERT, &si, TRUE);
+    unsigned long before = tvkSurfaceVersion(h);
+    SetScrollInfo(h, HSB_VERT, &si, TRUE);
+    SetScrollPos(h, HSB_VERT, 50);
+    EnableScrollBar(h, HSB_VERT, TRUE);
+    ShowScrollBar(h, HSB_VERT, TRUE);
+    EXPECT_EQ(tvkSurfaceVersion(h), before);
+    SetScrollPos(h, HSB_VERT, 60);
+    EXPECT_GT(tvkSurfaceVersion(h), before);
+}
+
 // --- coordinates ----------------------------------------------------------------------------
 
 TEST_F(HostWindow, ScreenAndClientCoordinatesFollowTheTree) {

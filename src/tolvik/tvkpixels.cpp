@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <climits>
 
 #include "tvkinternal.h"
 
@@ -6,8 +7,9 @@ static bool inside(const RECT& r, int x, int y) { return x >= r.left && x < r.ri
 
 bool tvk_dc_visible(const TvkDC* dc, int x, int y) {
     if (!dc || !dc->surface) return false;
-    int sx = x + dc->org_x, sy = y + dc->org_y;
-    if (sx < 0 || sy < 0 || sx >= dc->surface->width || sy >= dc->surface->height) return false;
+    long long wx = (long long)x + dc->org_x, wy = (long long)y + dc->org_y;
+    if (wx < 0 || wy < 0 || wx >= dc->surface->width || wy >= dc->surface->height) return false;
+    int sx = (int)wx, sy = (int)wy;
     if (!inside(dc->clip, sx, sy)) return false;
     if (dc->paint_rects.empty()) return true;
     return std::any_of(dc->paint_rects.begin(), dc->paint_rects.end(),
@@ -38,11 +40,16 @@ void tvk_dc_blend_pixel(TvkDC* dc, int x, int y, gal_pixel color, int coverage) 
 void tvk_dc_fill_rect(TvkDC* dc, const RECT& rc, gal_pixel color) {
     if (!dc || !dc->surface) return;
     TvkSurface* s = dc->surface;
-    RECT r{rc.left + dc->org_x, rc.top + dc->org_y, rc.right + dc->org_x, rc.bottom + dc->org_y};
-    r.left = std::max({r.left, dc->clip.left, 0});
-    r.top = std::max({r.top, dc->clip.top, 0});
-    r.right = std::min({r.right, dc->clip.right, s->width});
-    r.bottom = std::min({r.bottom, dc->clip.bottom, s->height});
+    // Surface coordinates, computed wide: an application may pass any rectangle.
+    auto at = [](int v, int org, int lo, int hi) {
+        long long w = (long long)v + org;
+        return (int)std::clamp<long long>(w, lo, hi);
+    };
+    RECT r;
+    r.left = at(rc.left, dc->org_x, std::max(dc->clip.left, 0), INT_MAX);
+    r.top = at(rc.top, dc->org_y, std::max(dc->clip.top, 0), INT_MAX);
+    r.right = at(rc.right, dc->org_x, INT_MIN, std::min(dc->clip.right, s->width));
+    r.bottom = at(rc.bottom, dc->org_y, INT_MIN, std::min(dc->clip.bottom, s->height));
     auto fill = [&](const RECT& a) {
         for (int y = a.top; y < a.bottom; ++y) {
             gal_pixel* row = &s->pixels[(size_t)y * (size_t)s->width];

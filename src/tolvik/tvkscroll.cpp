@@ -89,11 +89,23 @@ void tvk_draw_scrollbars(TvkWindow* w) {
     tvk_surface_touched(top->hwnd);
 }
 
+static bool same_bar(const TvkScrollBar& a, const TvkScrollBar& b) {
+    return a.shown == b.shown && a.enabled == b.enabled && a.nMin == b.nMin && a.nMax == b.nMax &&
+           a.nPage == b.nPage && a.nPos == b.nPos;
+}
+
+// Redraws the bars when one of them changed: the control sets its bars after
+// every keystroke, mostly to what they already show.
+static void redraw_if_changed(TvkWindow* w, const TvkScrollBar& before, const TvkScrollBar& now) {
+    if (!same_bar(before, now)) tvk_draw_scrollbars(w);
+}
+
 BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     TvkWindow* w = tvk_window(hwnd);
     TvkScrollBar* b = bar_of(w, bar);
     if (!b || !info) return FALSE;
     log_bar(TvkEv::ScrollInfo, hwnd, bar, 0, redraw ? TRUE : FALSE, info);
+    const TvkScrollBar before = *b;
     if (info->fMask & SIF_RANGE) {
         b->nMin = info->nMin;
         b->nMax = info->nMax;
@@ -101,7 +113,7 @@ BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     if (info->fMask & SIF_PAGE) b->nPage = info->nPage;
     if (info->fMask & SIF_POS) b->nPos = info->nPos;
     clamp_bar(b);
-    tvk_draw_scrollbars(w);
+    redraw_if_changed(w, before, *b);
     return TRUE;
 }
 
@@ -123,9 +135,10 @@ BOOL SetScrollPos(HWND hwnd, int bar, int pos) {
     TvkScrollBar* b = bar_of(w, bar);
     if (!b) return FALSE;
     log_bar(TvkEv::ScrollPos, hwnd, bar, pos, FALSE);
+    const TvkScrollBar before = *b;
     b->nPos = pos;
     clamp_bar(b);
-    tvk_draw_scrollbars(w);
+    redraw_if_changed(w, before, *b);
     return TRUE;
 }
 
@@ -134,8 +147,9 @@ BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable) {
     TvkScrollBar* b = bar_of(w, bar);
     if (!b) return FALSE;
     log_bar(TvkEv::ScrollEnable, hwnd, bar, 0, enable ? TRUE : FALSE);
+    const TvkScrollBar before = *b;
     b->enabled = enable != 0;
-    tvk_draw_scrollbars(w);
+    redraw_if_changed(w, before, *b);
     return TRUE;
 }
 

@@ -324,6 +324,9 @@ void _remove_one_char(mRedactor* self, int textPos) {
     int strLen = 0;
     int strPos = TE_LCALL(self, textCount2Len, textPos, 1, &strLen);
     if (strPos < 0) return;
+    // A title cut inside a multi-byte character shares that character with
+    // the text: it begins in the title, and no removal touches the title.
+    if (self->title_idx > 0 && strPos < self->title_idx) return;
     TE_BCALL(self, replace, strPos, strLen, nullptr, -1);
 }
 
