@@ -103,11 +103,10 @@ TEST(FuzzRegressions, CharPosInsideACharacter) {
 }
 
 // A rectangle reaching to the end of the int range, erased by the host's
-// default procedure (here after HM_DESTROY took the editor away): the row
-// fill (tvk_dc_fill_rect, src/tolvik/tvkpixels.cpp) adds the window's origin
-// to the rectangle's edges in int, which overflows. The inputs of
-// fuzz/regressions/fuzz_messages show it through the message harness. Found
-// by the corpus replay under UBSan.
+// default procedure (here after HM_DESTROY took the editor away): adding the
+// window's origin to its edges must not overflow. The inputs of
+// fuzz/regressions/fuzz_messages showed it through the message harness.
+// Found by the corpus replay under UBSan.
 TEST(FuzzRegressions, FillReachingTheEndOfTheIntRange) {
     TeEdit t("test", 0);
     t.send(HM_DESTROY);
@@ -119,8 +118,8 @@ TEST(FuzzRegressions, FillReachingTheEndOfTheIntRange) {
     ReleaseDC(hdc);
 }
 
-// The inputs kept under fuzz/regressions (each showed a fault of its own
-// when it was found) run through their harness like the corpus.
+// The inputs kept under fuzz/regressions (each showed a fault when it was
+// found) run through their harness like the corpus.
 TEST(FuzzRegressions, KeptInputs) {
     const char* src = getenv("TE_SOURCE_DIR");
     std::filesystem::path dir = std::filesystem::path(src ? src : ".") / "fuzz" / "regressions" / "fuzz_messages";
@@ -136,10 +135,8 @@ TEST(FuzzRegressions, KeptInputs) {
 // Backspace after a title that ends inside a multi-byte character: the
 // character before the cursor starts in the title (here the title ends with
 // the first two bytes of a three-byte UTF-8 character and the text is its
-// last byte), and the removal (_remove_chars / _remove_one_char,
-// editor_content.cpp) takes the whole character, title bytes included; the
-// title then reaches past the end of the content. No removal may touch the
-// title. Found by fuzz_messages.
+// last byte); the removal must leave the title whole. Found by
+// fuzz_messages.
 TEST(FuzzRegressions, BackspaceAfterATitleEndingInsideACharacter) {
     TeEdit t("test-utf8", TES_TITLE);
     t.send(HM_SETTEXT, 0, (LPARAM) "\x8B");
