@@ -270,7 +270,7 @@ static void ft_fill_metrics(TVKFONTIMPL* f, FT_Face face) {
     int ascent = (int)((sm.ascender + 63) >> 6), descent = (int)((-sm.descender + 63) >> 6);
     if (ascent < 1) ascent = f->size;
     if (descent < 0) descent = 0;
-    int ave = f->narrow['x'] > 0 ? f->narrow['x'] : (f->size + 1) / 2;
+    int ave = f->narrow[(unsigned char)'x'] > 0 ? f->narrow[(unsigned char)'x'] : (f->size + 1) / 2;
     int max = (int)((sm.max_advance + 63) >> 6);
     for (int c = 0; c < 256; ++c) max = max < f->narrow[c] ? f->narrow[c] : max;
     f->metrics = FONTMETRICS{ascent + descent, ascent, descent, max < ave ? ave : max, ave};
