@@ -200,6 +200,43 @@ TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max
 
 static bool drawn(uint32_t g) { return g != 0 && g != '\n' && g != '\t' && g != ' '; }
 
+namespace {
+// The horizontal spans (client coordinates, widened by the font's overhang)
+// of the paint rectangles that meet the rows [top, bottom). Without paint
+// rectangles, or with more than it keeps, every column counts.
+class PaintColumns {
+public:
+    PaintColumns(const TvkDC* dc, int overhang, long long top, long long bottom) {
+        if (dc->paint_rects.empty()) return;
+        filter_ = true;
+        for (const RECT& r : dc->paint_rects) {
+            long long t = (long long)r.top - dc->org_y - overhang, b = (long long)r.bottom - dc->org_y + overhang;
+            if (b <= top || t >= bottom) continue;
+            if (n_ == kMax) {
+                filter_ = false;
+                return;
+            }
+            lo_[n_] = (long long)r.left - dc->org_x - overhang;
+            hi_[n_] = (long long)r.right - dc->org_x + overhang;
+            ++n_;
+        }
+    }
+    bool none() const { return filter_ && n_ == 0; }
+    bool meets(long long l, long long r) const {
+        if (!filter_) return true;
+        for (int i = 0; i < n_; ++i)
+            if (r > lo_[i] && l < hi_[i]) return true;
+        return false;
+    }
+
+private:
+    static constexpr int kMax = 16;
+    bool filter_ = false;
+    int n_ = 0;
+    long long lo_[kMax], hi_[kMax];
+};
+}  // namespace
+
 int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int len) {
     TvkTextExtent ext = tvk_font_measure(font, text, len, 0, nullptr, nullptr);
     if (!dc || ext.bytes == 0) return ext.width;
@@ -211,13 +248,17 @@ int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int 
     int clip_l = dc->clip.left - dc->org_x - f->overhang, clip_r = dc->clip.right - dc->org_x + f->overhang;
     int clip_t = dc->clip.top - dc->org_y - f->overhang, clip_b = dc->clip.bottom - dc->org_y + f->overhang;
     if (bottom <= clip_t || y >= clip_b) return ext.width;
+    // While an update region is painted, only the columns of its rectangles
+    // that the text's rows meet can change: glyphs outside them are skipped.
+    PaintColumns cols(dc, f->overhang, y, bottom);
+    if (cols.none()) return ext.width;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     long long pen = 0;
     for (int i = 0; i < ext.bytes;) {
         TvkStep s = font_step(f, p + i, ext.bytes - i, pen);
         long long cx = (long long)x + pen;
         if (cx >= clip_r) break;
-        if (cx + s.adv > clip_l && drawn(s.glyph))
+        if (cx + s.adv > clip_l && drawn(s.glyph) && cols.meets(cx, cx + s.adv))
             f->ops->draw_glyph(f, dc, (int)cx, y, s.glyph, s.adv, dc->text_color);
         pen += s.adv;
         i += s.len;
