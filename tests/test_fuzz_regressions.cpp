@@ -149,3 +149,25 @@ TEST(FuzzRegressions, BackspaceAfterATitleEndingInsideACharacter) {
     EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");
     EXPECT_TRUE(t.consistent());
 }
+
+// A title that ends inside a character (here with the first two bytes of a
+// three-byte UTF-8 character), completed by the byte typed after it: the
+// title's characters regroup, and the title's character count must follow,
+// or a page move puts the cursor at a character index past the text. Found
+// by fuzz_messages.
+TEST(FuzzRegressions, TitleCompletedByTheTextAfterIt) {
+    TeEdit t("test-utf8", TES_TITLE);
+    t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
+    t.send(HM_SETFOCUS, 0, 0);
+    t.ch(0x8B);
+    mRedactor* e = t.ed();
+    const int chars = textlayout_get_text_count(e->textLayout);
+    EXPECT_EQ(chars, 3);
+    EXPECT_EQ(e->title_text_idx, 3);  // the shared character counts as the title's
+    t.key(TK_PGDN);
+    t.key(TK_PGUP);
+    EXPECT_LE(e->textLayout->text_cursor, chars);
+    EXPECT_LE(e->textLayout->text_sel_begin, chars);
+    EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");
+    EXPECT_TRUE(t.consistent());
+}

@@ -20,6 +20,7 @@ static bool caret_may_show(const mRedactor* self) {
 
 void mRedactor_updateCaret(mRedactor* self) {
     if (!te_editor_ready(self)) return;
+    texteditor_refresh_title(self);
     _update_caret(self, _make_caret_visible);
 }
 

@@ -49,10 +49,21 @@ int mRedactor_getTitle(mRedactor* self, char* buff, int max) {
     return TE_BCALL(self, getText, 0, buff, max < self->title_idx ? max : self->title_idx);
 }
 
+// The characters that begin in the title. A title cut inside a multi-byte
+// character (or one whose last bytes a font change or the text after it
+// regroups) shares that character with the text: it counts as the title's,
+// so that no cursor placement by character lands inside the title.
+static int title_characters(mRedactor* self) {
+    int start = self->title_idx;
+    int chars = TE_LCALL(self, textLen2Count, self->title_idx, 0, nullptr, &start, nullptr);
+    return start < self->title_idx ? chars + 1 : chars;
+}
+
 void texteditor_update_title(mRedactor* self) {
     if (!te_editor_ready(self)) return;
-    self->title_text_idx =
-        TE_LCALL(self, getCharPos, self->title_idx, &self->title_x, &self->title_y, &self->title_last_height, FALSE);
+    int chars = title_characters(self);
+    TE_LCALL(self, getCharPos, chars, &self->title_x, &self->title_y, &self->title_last_height, TRUE);
+    self->title_text_idx = chars;
     self->title_paracount = TE_LCALL(self, getParaByIndex, self->title_text_idx, &self->title_last_para_text_index, TRUE);
     texteditor_update_title_line(self);
 }
@@ -88,4 +99,9 @@ void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL b
     if (*idx == 0)
         *offset = sat_add(*offset, bLine ? self->title_last_line_text_index : self->title_last_para_text_index);
     *idx = sat_add(*idx, bLine ? self->title_linecount : self->title_paracount);
+}
+
+void texteditor_refresh_title(mRedactor* self) {
+    if (!te_editor_ready(self) || self->title_idx <= 0 || !(GetWindowStyle(self->base.hwnd) & TES_TITLE)) return;
+    if (title_characters(self) != self->title_text_idx) texteditor_update_title(self);
 }
