@@ -43,7 +43,7 @@ using bench_docs::Kind;
 constexpr int kViewW = 600, kViewH = 400;  // the content area: scroll bars are always shown
 constexpr int kBar = TVK_SCROLLBAR_SIZE;
 
-struct DocSpec {
+struct DocShape {
     size_t bytes;
     Kind kind;
     bool wrap;
@@ -79,13 +79,13 @@ struct Editor {
     HWND top = 0, edit = 0;
     PLOGFONT font = nullptr;
 
-    explicit Editor(const DocSpec& spec) {
+    explicit Editor(const DocShape& doc) {
         register_host();
         top = CreateWindowEx("bench-top", "", HWS_VISIBLE, 0, 0, 0, 0, kViewW + kBar + 40, kViewH + kBar + 40, 0, 0);
-        DWORD style = HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | HWS_HSCROLL | (spec.wrap ? TES_AUTOWRAP : 0u);
+        DWORD style = HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | HWS_HSCROLL | (doc.wrap ? TES_AUTOWRAP : 0u);
         edit = CreateWindowEx("textedit", "", style, 0, 100, 4, 4, kViewW + kBar, kViewH + kBar, top, 0);
-        if (std::string(spec.font_name()) != "test") {
-            font = CreateLogFontByName(spec.font_name(), 16);
+        if (std::string(doc.font_name()) != "test") {
+            font = CreateLogFontByName(doc.font_name(), 16);
             if (font) SetWindowFont(edit, font);
         }
         SetFocus(edit);
@@ -121,12 +121,12 @@ struct Current {
 };
 Current g_cur;
 
-const std::string& text_for(const DocSpec& spec) {
-    if (g_cur.text_key != spec.text_key()) {
+const std::string& text_for(const DocShape& doc) {
+    if (g_cur.text_key != doc.text_key()) {
         g_cur.ed.reset();
         g_cur.key.clear();
-        g_cur.text = bench_docs::make(spec.bytes, spec.kind);
-        g_cur.text_key = spec.text_key();
+        g_cur.text = bench_docs::make(doc.bytes, doc.kind);
+        g_cur.text_key = doc.text_key();
     }
     return g_cur.text;
 }
@@ -136,18 +136,18 @@ bool load(Editor& ed, const std::string& text) {
     return ed.send(HM_GETTEXTLENGTH) == (LRESULT)text.size();
 }
 
-// The loaded, painted control for `spec`, or null (the state is then skipped).
-Editor* ready(benchmark::State& state, const DocSpec& spec) {
-    const std::string& text = text_for(spec);
-    if (g_cur.key != spec.key() || !g_cur.ed) {
+// The loaded, painted control for `doc`, or null (the state is then skipped).
+Editor* ready(benchmark::State& state, const DocShape& doc) {
+    const std::string& text = text_for(doc);
+    if (g_cur.key != doc.key() || !g_cur.ed) {
         g_cur.ed.reset();
-        auto ed = std::make_unique<Editor>(spec);
+        auto ed = std::make_unique<Editor>(doc);
         if (!ed->ok() || !load(*ed, text)) {
             state.SkipWithError("the control could not be created or loaded");
             return nullptr;
         }
         g_cur.ed = std::move(ed);
-        g_cur.key = spec.key();
+        g_cur.key = doc.key();
     }
     g_cur.ed->send(TEM_SETCARETPOS, 0, 0);
     g_cur.ed->paint();
@@ -178,7 +178,7 @@ void go(const Editor& ed, Place p) {
 
 // A character of the document's own kind: 'x', or a CJK character in UTF-8
 // packed lowest byte first as HM_CHAR carries it.
-int typed_char(const DocSpec& spec) { return spec.kind == bench_docs::CJK ? 0xADB8E4 : 'x'; }
+int typed_char(const DocShape& doc) { return doc.kind == bench_docs::CJK ? 0xADB8E4 : 'x'; }
 
 std::vector<int> random_numbers(int below, uint64_t seed) {
     bench_docs::Rng r(seed);
@@ -189,14 +189,14 @@ std::vector<int> random_numbers(int below, uint64_t seed) {
 
 // --- the benchmarks ------------------------------------------------------------------
 
-void BM_Load(benchmark::State& state, DocSpec spec) {
-    const std::string& text = text_for(spec);
+void BM_Load(benchmark::State& state, DocShape doc) {
+    const std::string& text = text_for(doc);
     int64_t peak = 0, retained = 0;
     for (auto _ : state) {
         state.PauseTiming();
         g_cur.ed.reset();
         g_cur.key.clear();
-        auto ed = std::make_unique<Editor>(spec);
+        auto ed = std::make_unique<Editor>(doc);
         int64_t base = bench_mem::live();
         bench_mem::reset_peak();
         state.ResumeTiming();
@@ -209,7 +209,7 @@ void BM_Load(benchmark::State& state, DocSpec spec) {
         peak = bench_mem::peak() - base;
         retained = bench_mem::live() - base;
         g_cur.ed = std::move(ed);
-        g_cur.key = spec.key();
+        g_cur.key = doc.key();
         state.ResumeTiming();
     }
     if (!g_cur.ed) return;
@@ -224,12 +224,12 @@ void BM_Load(benchmark::State& state, DocSpec spec) {
 }
 
 // Types `code` at `where` (timed, with the paint); then removes it again.
-void BM_Type(benchmark::State& state, DocSpec spec, Where where, bool line_return) {
-    Editor* ed = ready(state, spec);
+void BM_Type(benchmark::State& state, DocShape doc, Where where, bool line_return) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     Place p = place_of(*ed, where);
     go(*ed, p);
-    const int code = line_return ? '\r' : typed_char(spec);
+    const int code = line_return ? '\r' : typed_char(doc);
     for (auto _ : state) {
         ed->ch(code);
         ed->paint();
@@ -241,11 +241,11 @@ void BM_Type(benchmark::State& state, DocSpec spec, Where where, bool line_retur
 }
 
 // Backspace over what `code` typed (timed, with the paint); then types it again.
-void BM_Delete(benchmark::State& state, DocSpec spec, bool line_return) {
-    Editor* ed = ready(state, spec);
+void BM_Delete(benchmark::State& state, DocShape doc, bool line_return) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
-    const int code = line_return ? '\r' : typed_char(spec);
+    const int code = line_return ? '\r' : typed_char(doc);
     for (auto _ : state) {
         state.PauseTiming();
         ed->ch(code);
@@ -256,8 +256,8 @@ void BM_Delete(benchmark::State& state, DocSpec spec, bool line_return) {
     }
 }
 
-void BM_Paste1K(benchmark::State& state, DocSpec spec) {
-    Editor* ed = ready(state, spec);
+void BM_Paste1K(benchmark::State& state, DocShape doc) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     const std::string clip = bench_docs::paste_text();
     SetClipBoardData("text", clip.data(), clip.size(), CBOP_NORMAL);
@@ -276,8 +276,8 @@ void BM_Paste1K(benchmark::State& state, DocSpec spec) {
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)clip.size());
 }
 
-void BM_Click(benchmark::State& state, DocSpec spec) {
-    Editor* ed = ready(state, spec);
+void BM_Click(benchmark::State& state, DocShape doc) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
     std::vector<int> xs = random_numbers(kViewW, 1), ys = random_numbers(kViewH, 2);
@@ -295,8 +295,8 @@ void BM_Click(benchmark::State& state, DocSpec spec) {
     }
 }
 
-void BM_LineJump(benchmark::State& state, DocSpec spec) {
-    Editor* ed = ready(state, spec);
+void BM_LineJump(benchmark::State& state, DocShape doc) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     std::vector<int> lines = random_numbers(ed->lines(), 3);
     size_t i = 0;
@@ -322,8 +322,8 @@ void run_query(benchmark::State& state, Editor* ed, int msg, Args args) {
 enum Query { Q_LINECOUNT, Q_PARACOUNT, Q_LINELENGTH, Q_LINECHARS, Q_PARALENGTH, Q_PARACHARS, Q_LINETEXT,
              Q_PARATEXT, Q_CARETPOS, Q_LINECARETPOS };
 
-void BM_Query(benchmark::State& state, DocSpec spec, Query q) {
-    Editor* ed = ready(state, spec);
+void BM_Query(benchmark::State& state, DocShape doc, Query q) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
     std::vector<int> lines = random_numbers(ed->lines(), 4), paras = random_numbers(ed->paras(), 5);
@@ -365,8 +365,8 @@ void BM_Query(benchmark::State& state, DocSpec spec, Query q) {
     }
 }
 
-void BM_PaintView(benchmark::State& state, DocSpec spec) {
-    Editor* ed = ready(state, spec);
+void BM_PaintView(benchmark::State& state, DocShape doc) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
     for (auto _ : state) {
@@ -375,8 +375,8 @@ void BM_PaintView(benchmark::State& state, DocSpec spec) {
     }
 }
 
-void BM_ScrollPage(benchmark::State& state, DocSpec spec) {
-    Editor* ed = ready(state, spec);
+void BM_ScrollPage(benchmark::State& state, DocShape doc) {
+    Editor* ed = ready(state, doc);
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
     size_t i = 0;
@@ -388,7 +388,7 @@ void BM_ScrollPage(benchmark::State& state, DocSpec spec) {
 
 // --- registration ----------------------------------------------------------------------
 
-std::string name_of(const char* op, const DocSpec& s) {
+std::string name_of(const char* op, const DocShape& s) {
     return std::string(op) + "/" + size_name(s.bytes) + "/" + bench_docs::kind_name(s.kind) + "/" +
            (s.wrap ? "wrap" : "nowrap") + "/" + (std::string(s.font) == "test" ? "test" : "dejavu");
 }
@@ -400,7 +400,7 @@ bool g_full = false;
 
 benchmark::internal::Benchmark* timed(benchmark::internal::Benchmark* b) { return g_full ? b->MinTime(0.1) : b; }
 
-void register_doc(const DocSpec& s) {
+void register_doc(const DocShape& s) {
     auto us = benchmark::kMicrosecond;
     auto RegisterBenchmark = [](const std::string& name, auto&&... args) {
         return timed(benchmark::RegisterBenchmark(name.c_str(), args...));
