@@ -332,7 +332,10 @@ static void page_move_cursor(mRedactor* self, int d) {
     if (l->cursor_y <= self->title_y) {
         l->cursor_x = self->title_x;
         l->cursor_y = self->title_y;
-        l->cursor = self->title_idx;
+        // The title's end as a character boundary: past a character the
+        // title shares with the text, when it was cut inside one.
+        int at = TE_LCALL(self, textCount2Len, self->title_text_idx, 0, nullptr);
+        l->cursor = at >= self->title_idx ? at : self->title_idx;
         l->text_cursor = self->title_text_idx;
     }
     l->sel_begin = l->cursor;
