@@ -484,9 +484,8 @@ TEST_F(Content, MeasuringRoutinesClampTheirArguments) {
 
 // A font change re-lays the text with another grouping of bytes into
 // characters: cursor and selection end that stood inside a character of the
-// new font move back to its start, and their character indexes stay inside
-// the text.
-TEST(RelayoutReset, PositionsInsideACharacterOfTheNewFontMoveToItsStart) {
+// new font move past it, and their character indexes stay inside the text.
+TEST(RelayoutReset, PositionsInsideACharacterOfTheNewFontMovePastIt) {
     TeEdit t("test", TES_AUTOWRAP);
     t.send(HM_SETTEXT, 0, (LPARAM) "a\xF0\x9F\x98\x99" "b");
     t.send(TEM_SETCARETPOS, 0, 5);
@@ -498,8 +497,8 @@ TEST(RelayoutReset, PositionsInsideACharacterOfTheNewFontMoveToItsStart) {
     EXPECT_EQ(textlayout_get_text_count(l), 3);
     EXPECT_EQ(l->cursor, 5);
     EXPECT_EQ(l->text_cursor, 2);
-    EXPECT_EQ(l->sel_begin, 1);
-    EXPECT_EQ(l->text_sel_begin, 1);
+    EXPECT_EQ(l->sel_begin, 5);
+    EXPECT_EQ(l->text_sel_begin, 2);
     EXPECT_TRUE(t.consistent());
     SetWindowFont(t.edit, GetSystemFont());
     DestroyLogFont(utf8);

@@ -171,3 +171,25 @@ TEST(FuzzRegressions, TitleCompletedByTheTextAfterIt) {
     EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");
     EXPECT_TRUE(t.consistent());
 }
+
+// A font change regroups the bytes of a title that ends inside a character
+// of the new font: the cursor, after the title, must stay after it (moving
+// it back to the start of that character put it inside the title, where a
+// later insertion over the selection removed title bytes). Found by
+// fuzz_messages.
+TEST(FuzzRegressions, FontChangeKeepsTheCursorAfterTheTitle) {
+    TeEdit t("test", TES_TITLE);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\x81xyz");
+    t.send(TEM_SETTITLETEXT, 0, (LPARAM) "ab\xEF\xBC");
+    PLOGFONT utf8 = CreateLogFontByName("test-utf8", 16);
+    ASSERT_NE(utf8, nullptr);
+    SetWindowFont(t.edit, utf8);
+    mRedactor* e = t.ed();
+    EXPECT_GE(e->textLayout->cursor, e->title_idx);
+    EXPECT_GE(e->textLayout->sel_begin, e->title_idx);
+    t.send(TEM_INSERTTEXT, 1, (LPARAM) "q");
+    EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");
+    EXPECT_TRUE(t.consistent());
+    SetWindowFont(t.edit, GetSystemFont());
+    DestroyLogFont(utf8);
+}

@@ -56,16 +56,20 @@ void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int i
     textlayout_update_caret(self);
 }
 
-// The start of the character that holds byte `index` (clamped to the text).
-// A reset after a font change may group the bytes differently, so a
-// position that stood inside a character of the new font moves to its start.
+// The first character boundary at or after byte `index` (clamped to the
+// text). A reset after a font change may group the bytes differently, so a
+// position that stood inside a character of the new font moves past it:
+// forward, so that a position after a prefix (the editor's title) stays
+// after it.
 static int char_boundary(mTextLayout* self, int index) {
     int total = textlayout_get_str_count(self);
     if (index <= 0) return 0;
     if (index >= total) return total;
     int used = index;
-    mTextLayout_textLen2Count(self, index, 0, nullptr, &used, nullptr);
-    return used >= 0 && used <= index ? used : index;
+    int c = mTextLayout_textLen2Count(self, index, 0, nullptr, &used, nullptr);
+    if (c < 0 || used >= index) return index;
+    int next = mTextLayout_textCount2Len(self, c + 1, 0, nullptr);
+    return next > index && next <= total ? next : index;
 }
 
 void mTextLayout_reset(mTextLayout* self) {
