@@ -193,3 +193,17 @@ TEST(FuzzRegressions, FontChangeKeepsTheCursorAfterTheTitle) {
     SetWindowFont(t.edit, GetSystemFont());
     DestroyLogFont(utf8);
 }
+
+// A character of zero width (U+0308, a combining mark, in DejaVu Sans): the
+// width walk from a line's start stopped at it, so the selection end set to
+// the character after it kept byte 0. Found by fuzz_messages.
+TEST(FuzzRegressions, ZeroWidthCharacterIsPassed) {
+    TeEdit t("DejaVu Sans", 0);
+    if (!t.ed()) GTEST_SKIP() << "no DejaVu Sans";
+    t.send(HM_SETTEXT, 0, (LPARAM) "\xCC\x88" "b");
+    t.send(TEM_SETSELPOS, 0, 1);
+    mTextLayout* l = t.ed()->textLayout;
+    EXPECT_EQ(l->text_sel_begin, 1);
+    EXPECT_EQ(l->sel_begin, 2);
+    EXPECT_TRUE(t.consistent());
+}

@@ -49,7 +49,9 @@ int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* no
             int tc = 0;
             RECT b = {0, 0, 0, 0};
             int got = TE_ICALL(render, calc, hdc, txtit, target - pos, &tc, &limit, &b);
-            if (got <= 0 || b.right == 0) break;
+            // A run of zero width (a combining mark) still passes its bytes:
+            // only a run that covers nothing ends the walk.
+            if (got <= 0) break;
             chars += tc;
             pos = TE_ICALL(txtit, reset, pos + got);
             width += b.right;
