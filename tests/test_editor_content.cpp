@@ -480,6 +480,55 @@ TEST_F(Content, MeasuringRoutinesClampTheirArguments) {
     EXPECT_EQ(texteditor_case_copy(e, plain, -1), plain) << "no case style: no copy";
 }
 
+// The walks pass runs of ASCII a word at a time: on texts that mix such runs
+// (shorter and longer than a word, at any alignment) with multi-byte
+// characters, invalid bytes and a cut-short tail they must answer what a walk
+// that asks the font for every character answers.
+TEST_F(Content, MeasuringRoutinesAgreeWithAWalkByTheFont) {
+    const uint32_t seed = 0x5EED17u;
+    uint32_t r = seed;
+    auto next = [&r](uint32_t n) {
+        r = r * 1664525u + 1013904223u;
+        return (r >> 8) % n;
+    };
+    for (const char* font : {"test-utf8", "test-gbk"}) {
+        TeEdit h(font);
+        mRedactor* e = h.ed();
+        PLOGFONT f = GetWindowFont(h.edit);
+        const bool utf8 = std::string(font) == "test-utf8";
+        const char* const pieces_utf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\x80", "\xFF", "\xE4\xB8"};
+        const char* const pieces_gbk[] = {"\xD6\xD0", "\x81\x40", "\x80", "\xFF", "\x81\x7F"};
+        for (int round = 0; round < 300; ++round) {
+            std::string s;
+            while (s.size() < 40 + next(40)) {
+                int ascii = (int)next(20);
+                for (int i = 0; i < ascii; ++i) s += (char)(next(4) == 0 ? next(0x80) : 'a' + next(26));
+                s += utf8 ? pieces_utf8[next(6)] : pieces_gbk[next(5)];
+            }
+            if (next(2)) s += utf8 ? "\xF0\x9F" : "\xD6";  // a sequence cut short
+            const int len = (int)s.size();
+            SCOPED_TRACE(std::string(font) + " seed " + std::to_string(seed) + " round " + std::to_string(round));
+            // The reference: one GetFirstMCharLen per character.
+            int count = 0, valid = 0;
+            std::vector<int> ends;  // byte end of the i-th character
+            while (valid < len) {
+                int l = GetFirstMCharLen(f, s.data() + valid, len - valid);
+                if (l == 0) break;
+                valid += l < 0 ? 1 : l;
+                ends.push_back(valid);
+                ++count;
+            }
+            EXPECT_EQ(texteditor_get_text_count(e, 0, FALSE, s.data(), len), count);
+            EXPECT_EQ(texteditor_get_validate_text_length(e, 0, FALSE, s.data(), len), valid);
+            for (int n : {1, 2, 7, 8, 9, count / 2, count - 1, count, count + 3}) {
+                if (n <= 0) continue;
+                int want = n <= count ? ends[n - 1] : valid;
+                EXPECT_EQ(texteditor_get_text_length(e, 0, FALSE, s.data(), n, len), want) << n << " characters";
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // A font change re-lays the text with another grouping of bytes into

@@ -236,6 +236,26 @@ TEST(CharLen, Gbk) {
                               });
 }
 
+// GetFirstMCharLen answers ASCII without decoding, and the control's walks
+// pass ASCII runs by themselves: both rest on every set taking a byte below
+// 0x80 as a character of its own, whatever follows it.
+TEST(CharLen, AsciiIsOneByteInEverySet) {
+    for (const char* font : {"test", "test-utf8", "test-gbk"}) {
+        FontHolder f(font);
+        TvkCharset cs = tvk_font_impl(f)->charset;
+        for (int b = 0; b < 0x80; ++b)
+            for (int next : {0x00, 0x41, 0x80, 0xA9, 0xFF}) {
+                const unsigned char s[2] = {(unsigned char)b, (unsigned char)next};
+                uint32_t cp = 0;
+                SCOPED_TRACE(std::string(font) + " " + std::to_string(b) + " " + std::to_string(next));
+                EXPECT_EQ(tvk_charset_decode(cs, s, 2, &cp), 1);
+                EXPECT_EQ(cp, (uint32_t)b);
+                EXPECT_EQ(GetFirstMCharLen(f, reinterpret_cast<const char*>(s), 2), 1);
+                EXPECT_EQ(GetFirstMCharLen(f, reinterpret_cast<const char*>(s), 1), 1);
+            }
+    }
+}
+
 TEST(CharLen, GbkDecodesToUnicode) {
     EXPECT_EQ(tvk_gbk_to_unicode(0xD6, 0xD0), 0x4E2Du);  // 中
     EXPECT_EQ(tvk_gbk_to_unicode(0xCE, 0xC4), 0x6587u);  // 文

@@ -136,6 +136,9 @@ void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) {
 }
 
 int GetFirstMCharLen(PLOGFONT font, const char* p, int len) {
+    // Every supported set takes a byte below 0x80 as a character of its own;
+    // callers walk whole texts character by character, so ASCII answers here.
+    if (p && len > 0 && (unsigned char)p[0] < 0x80) return 1;
     return tvk_charset_decode(tvk_font_impl(font)->charset, reinterpret_cast<const unsigned char*>(p), len,
                               nullptr);
 }
