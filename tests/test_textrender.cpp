@@ -7,6 +7,7 @@
 #include <string>
 
 #include "support/layout_fixture.h"
+#include "tolvik/tvkfont_internal.h"
 
 namespace {
 
@@ -253,6 +254,53 @@ TEST(RenderCalcWindow, ACharacterCutByTheWindowIsMeasuredWhole) {
     bound.right = 3000 * 8;
     EXPECT_EQ(TE_ICALL(g.render(), calc, g.hdc(), g.at(0), -1, &chars, &bound, &got), 3001);
     EXPECT_EQ(chars, 3001);
+}
+
+// Within a bound calc places what the host's measuring of the whole run
+// within that bound takes, however its windows fall: texts of narrow letters,
+// zero-width marks and multi-byte characters (so windows fit whole and grow,
+// with characters across their ends, at four alignments), at every bound.
+void check_every_bound(const char* font, const std::string& text, const std::string& trace) {
+    RenderFixture f(font, text);
+    ITextRender* render = f.render();
+    PLOGFONT lf = GetCurFont(f.hdc());
+    const int len = (int)text.size();
+    TvkTextExtent whole = tvk_font_measure(lf, text.data(), len, 0, nullptr, nullptr);
+    for (int w = 1; w <= whole.width + 8; ++w) {
+        SCOPED_TRACE(trace + " bound " + std::to_string(w));
+        TvkTextExtent want = tvk_font_measure(lf, text.data(), len, w, nullptr, nullptr);
+        RECT bound{0, 0, w, 100};
+        RECT got{};
+        int chars = -1;
+        ASSERT_EQ(TE_ICALL(render, calc, f.hdc(), f.at(0), -1, &chars, &bound, &got), want.bytes);
+        ASSERT_EQ(chars, want.chars);
+        ASSERT_EQ(got.right, want.width);
+    }
+}
+
+TEST(RenderCalcWindow, EveryBoundPlacesWhatTheHostMeasuresOfTheWholeRun) {
+    const char* const pieces[] = {"i", "l", "e\xCC\x81", "\xCC\x81", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", " ", "m"};
+    const uint32_t seed = 0xCA1Cu;
+    uint32_t r = seed;
+    std::string sample;
+    while (sample.size() < 1500) {
+        r = r * 1664525u + 1013904223u;
+        uint32_t k = (r >> 8) % 16;
+        sample += pieces[k < 8 ? k : k < 12 ? 2 : k < 14 ? 0 : 3];  // mostly narrow or zero-width
+    }
+    const char* missing = nullptr;
+    for (const char* font : {"test-utf8", "DejaVu Sans"}) {
+        PLOGFONT probe = CreateLogFontByName(font, 16);
+        if (!probe) {
+            missing = font;
+            continue;
+        }
+        DestroyLogFont(probe);
+        for (int shift = 0; shift < 4; ++shift)
+            check_every_bound(font, std::string(shift, 'i') + sample,
+                              std::string(font) + " seed " + std::to_string(seed) + " shift " + std::to_string(shift));
+    }
+    if (missing) GTEST_SKIP() << "fontconfig has no " << missing;
 }
 
 }  // namespace
