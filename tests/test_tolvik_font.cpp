@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
+
 #include "tolvik/tvkbackend.h"
 #include "tolvik/tvkfont_internal.h"
 
@@ -254,6 +258,37 @@ TEST(CharLen, AsciiIsOneByteInEverySet) {
                 EXPECT_EQ(GetFirstMCharLen(f, reinterpret_cast<const char*>(s), 1), 1);
             }
     }
+}
+
+// Two- and three-byte UTF-8 characters are decoded in line for lengths and
+// measuring; every lead byte of them with every second byte, third bytes of
+// each kind, and every cut, must agree with the full decoder.
+TEST(CharLen, ShortUtf8InLineAgreesWithTheDecoder) {
+    FontHolder f("test-utf8");
+    for (int lead = 0xC0; lead <= 0xEF; ++lead)
+        for (int second = 0; second < 256; ++second)
+            for (int third : {0x01, 0x41, 0x7F, 0x80, 0x95, 0xBF, 0xC0, 0xE4, 0xFF})
+                for (int n = 1; n <= 3; ++n) {
+                    const unsigned char s[3] = {(unsigned char)lead, (unsigned char)second, (unsigned char)third};
+                    const char* text = reinterpret_cast<const char*>(s);
+                    int want = tvk_charset_decode(TVK_CS_UTF8, s, n, nullptr);
+                    ASSERT_EQ(GetFirstMCharLen(f, text, n), want) << lead << " " << second << " " << third << " n=" << n;
+                    // The measuring loop's characters and widths: 16 a multi-byte character, 8 an
+                    // invalid byte or a one-byte character but 0x00 and 0x0A (0) and a tab (to 64).
+                    int pos[3], dx[3], at = 0, x = 0, chars = 0;
+                    TvkTextExtent e = tvk_font_measure(f, text, n, 0, pos, dx);
+                    while (at < n) {
+                        ASSERT_EQ(pos[chars], at) << lead << " " << second << " " << third << " n=" << n;
+                        ASSERT_EQ(dx[chars], x);
+                        int l = tvk_charset_decode(TVK_CS_UTF8, s + at, n - at, nullptr);
+                        unsigned char b = s[at];
+                        x = l > 1 ? x + 16 : b == '\t' ? (x / 64 + 1) * 64 : b == 0 || b == '\n' ? x : x + 8;
+                        at += l > 1 ? l : 1;
+                        ++chars;
+                    }
+                    ASSERT_EQ(e.chars, chars);
+                    ASSERT_EQ(e.width, x) << lead << " " << second << " " << third << " n=" << n;
+                }
 }
 
 TEST(CharLen, GbkDecodesToUnicode) {
@@ -529,6 +564,92 @@ TEST(FreeType, CjkFontMeasuresIdeographsWide) {
     for (int i = 0; i < 50; ++i) line += "\xE4\xB8\xAD\xE6\x96\x87";
     EXPECT_EQ(measure(f, line).width, 50 * measure(f, "\xE4\xB8\xAD\xE6\x96\x87").width);
     EXPECT_TRUE(tvk_font_registry_check());
+}
+
+// The advance FreeType gives a code point when asked directly, in the font's
+// load mode and pixel size (light hinting, outlines only).
+class DirectFace {
+public:
+    DirectFace(const char* family, int size) {
+        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
+        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res;
+        FcPattern* m = FcFontMatch(nullptr, pat, &res);
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && FT_Init_FreeType(&lib_) == 0) {
+            FcPatternGetInteger(m, FC_INDEX, 0, &index);
+            if (FT_New_Face(lib_, reinterpret_cast<const char*>(file), index, &face_) != 0) face_ = nullptr;
+            if (face_) FT_Set_Pixel_Sizes(face_, 0, (FT_UInt)size);
+        }
+        if (m) FcPatternDestroy(m);
+        FcPatternDestroy(pat);
+    }
+    ~DirectFace() {
+        if (face_) FT_Done_Face(face_);
+        if (lib_) FT_Done_FreeType(lib_);
+    }
+    bool ok() const { return face_ != nullptr; }
+    int advance(uint32_t cp) const {
+        if (FT_Load_Char(face_, cp, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return 0;
+        long a = (face_->glyph->advance.x + 32) >> 6;
+        return a < 0 ? 0 : a > 4096 ? 4096 : (int)a;
+    }
+
+private:
+    FT_Library lib_ = nullptr;
+    FT_Face face_ = nullptr;
+};
+
+std::string utf8_of(uint32_t cp) {
+    std::string s;
+    if (cp < 0x80) {
+        s += (char)cp;
+    } else if (cp < 0x800) {
+        s += (char)(0xC0 | cp >> 6);
+        s += (char)(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        s += (char)(0xE0 | cp >> 12);
+        s += (char)(0x80 | (cp >> 6 & 0x3F));
+        s += (char)(0x80 | (cp & 0x3F));
+    } else {
+        s += (char)(0xF0 | cp >> 18);
+        s += (char)(0x80 | (cp >> 12 & 0x3F));
+        s += (char)(0x80 | (cp >> 6 & 0x3F));
+        s += (char)(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
+// Measuring answers advances from tables and caches (the small table, pages
+// by code point, glyph indexes shared by the characters a face lacks): each
+// must give what FreeType gives per character, on the first ask and the next,
+// alone and inside a text.
+TEST(FreeType, CachedAdvancesAreFreeTypesOwn) {
+    for (int size : {11, 16, 23}) {
+        REQUIRE_FONT(f, "DejaVu Sans", size);
+        DirectFace direct("DejaVu Sans", size);
+        ASSERT_TRUE(direct.ok());
+        std::vector<uint32_t> cps;
+        for (uint32_t cp = 0x20; cp < 0x3000; ++cp)
+            if (cp != 0x7F && (cp < 0xD800 || cp > 0xDFFF)) cps.push_back(cp);
+        for (uint32_t cp = 0x4E00; cp < 0x4F00; ++cp) cps.push_back(cp);  // no glyphs in the face
+        for (uint32_t cp : {0xFB01u, 0xFFFDu, 0xFFFFu, 0x1D400u, 0x1F600u, 0x10FFFDu}) cps.push_back(cp);
+        std::string text;
+        long long sum = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (uint32_t cp : cps) {
+                int want = direct.advance(cp);
+                ASSERT_EQ(measure(f, utf8_of(cp)).width, want) << "U+" << std::hex << cp << " size " << std::dec << size;
+                if (pass == 0) {
+                    text += utf8_of(cp);
+                    sum += want;
+                }
+            }
+        EXPECT_EQ(measure(f, text).width, sum);
+        EXPECT_TRUE(tvk_font_registry_check());
+    }
 }
 
 TEST(FreeType, SameFamilyAndSizeShareOneFace) {

@@ -131,16 +131,42 @@ int tvk_font_live_count() {
 
 // --- metrics and character lengths ---------------------------------------------------
 
+// The well-formed two- and three-byte UTF-8 characters (everything from U+0080
+// to U+FFFF but surrogates) at p, decoded in line: their length with the code
+// point in *cp; 0 for anything else, which tvk_charset_decode answers. Text of
+// such characters (CJK) is walked and measured at this speed.
+static inline int utf8_short_char(const unsigned char* p, int n, uint32_t* cp) {
+    unsigned b = p[0];
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (n < 2 || (p[1] & 0xC0) != 0x80) return 0;
+        *cp = (b & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (n < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+        uint32_t v = (b & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if (v < 0x800 || (v >= 0xD800 && v <= 0xDFFF)) return 0;  // overlong, surrogate
+        *cp = v;
+        return 3;
+    }
+    return 0;
+}
+
 void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) {
     if (metrics) *metrics = tvk_font_impl(font)->metrics;
 }
 
 int GetFirstMCharLen(PLOGFONT font, const char* p, int len) {
-    // Every supported set takes a byte below 0x80 as a character of its own;
-    // callers walk whole texts character by character, so ASCII answers here.
-    if (p && len > 0 && (unsigned char)p[0] < 0x80) return 1;
-    return tvk_charset_decode(tvk_font_impl(font)->charset, reinterpret_cast<const unsigned char*>(p), len,
-                              nullptr);
+    if (!p || len <= 0) return 0;
+    // Callers walk whole texts character by character: ASCII (a character of
+    // its own in every set) and short UTF-8 characters answer here.
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    if (u[0] < 0x80) return 1;
+    TvkCharset cs = tvk_font_impl(font)->charset;
+    uint32_t cp;
+    if (cs == TVK_CS_UTF8)
+        if (int l = utf8_short_char(u, len, &cp)) return l;
+    return tvk_charset_decode(cs, u, len, nullptr);
 }
 
 // --- measuring and drawing ---------------------------------------------------------------
@@ -163,7 +189,8 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
         return {1, f->narrow[b], b};
     }
     uint32_t cp = 0;
-    int l = tvk_charset_decode(f->charset, p, n, &cp);
+    int l = f->charset == TVK_CS_UTF8 ? utf8_short_char(p, n, &cp) : 0;
+    if (l == 0) l = tvk_charset_decode(f->charset, p, n, &cp);
     if (l <= 0) return {1, f->invalid_width, TVK_GLYPH_INVALID | b};
     return {l, cp < 256 ? f->narrow[cp] : f->ops->wide_advance(f, cp), cp};
 }

@@ -1,10 +1,14 @@
 // FreeType fonts found through fontconfig, in UTF-8.
 //
-// One implementation per family and pixel size owns a face and two caches:
-// advances of code points 256 and up (those below live in the font's
-// `narrow` table, filled when the font is opened) and rendered glyphs, both
-// open-addressing hash tables keyed by code point. Glyphs are 8-bit coverage
-// bitmaps (light hinting, outlines only) blended into the surface.
+// One implementation per family and pixel size owns a face and caches of
+// advances and rendered glyphs. Advances of code points below 256 live in the
+// font's `narrow` table, filled when the font is opened; those of the rest of
+// the Basic Multilingual Plane in pages of 256 made on first use (a page
+// lookup per character: CJK text uses some 80 pages, 40 KB, where a hash
+// table of the same code points spread over half a megabyte and missed the
+// cache on most lookups); those above it in an open-addressing hash table,
+// as are rendered glyphs. Glyphs are 8-bit coverage bitmaps (light hinting,
+// outlines only) blended into the surface.
 //
 // FreeType allocates through tvkMalloc (a custom FT_Memory), so the test
 // countdown reaches it too; the library is made with the first face and
@@ -141,9 +145,19 @@ struct TvkFtGlyph {
     unsigned char bits[];  // w * h coverage values, row after row
 };
 
+enum { ADV_PAGE = 256, ADV_PAGES = 0x10000 / ADV_PAGE, ADV_UNKNOWN = -1, MAX_ADVANCE = 4096 };
+
 struct TvkFtFont {
     FT_Face face;
-    TvkHash<int> advances;          // code points >= 256
+    // Advances of code points 256..0xFFFF: pages[cp / ADV_PAGE][cp % ADV_PAGE],
+    // ADV_UNKNOWN where not asked yet; a null page has no known entry. Page 0
+    // stays null (`narrow` answers). Advances are at most MAX_ADVANCE.
+    int16_t* pages[ADV_PAGES];
+    TvkHash<int> advances;          // code points >= 0x10000
+    // Advances by glyph index, behind both of the above: every code point the
+    // face has no glyph for shares glyph 0, and a text of them (CJK in a
+    // Latin face) would otherwise load that glyph once per code point.
+    TvkHash<int> glyph_advances;
     TvkHash<TvkFtGlyph*> glyphs;    // rendered glyphs by code point
 };
 static const uint32_t MAX_CACHED_GLYPHS = 1u << 16;
@@ -152,18 +166,52 @@ static const FT_Int32 LOAD_FLAGS = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
 
 static TvkFtFont* ft_of(TVKFONTIMPL* f) { return static_cast<TvkFtFont*>(f->priv); }
 
-// The advance in whole pixels; -1 when FreeType ran out of memory, 0 for a
-// glyph that cannot be loaded otherwise.
-static int ft_load_advance(FT_Face face, uint32_t cp) {
-    if (FT_Error err = FT_Load_Char(face, cp, LOAD_FLAGS)) return err == FT_Err_Out_Of_Memory ? -1 : 0;
+// The advance of glyph gi in whole pixels; -1 when FreeType ran out of
+// memory, 0 for a glyph that cannot be loaded otherwise.
+static int ft_load_advance(FT_Face face, FT_UInt gi) {
+    if (FT_Error err = FT_Load_Glyph(face, gi, LOAD_FLAGS)) return err == FT_Err_Out_Of_Memory ? -1 : 0;
     long adv = (face->glyph->advance.x + 32) >> 6;
-    return adv < 0 ? 0 : adv > 4096 ? 4096 : (int)adv;
+    return adv < 0 ? 0 : adv > MAX_ADVANCE ? MAX_ADVANCE : (int)adv;
+}
+
+// The glyph of a code point, as FT_Load_Char finds it.
+static FT_UInt ft_glyph_index(FT_Face face, uint32_t cp) {
+    return face->charmap ? FT_Get_Char_Index(face, cp) : (FT_UInt)cp;
+}
+
+// The page of cp's advance, made (all unknown) when there is none; null when
+// there is no memory for it.
+static int16_t* ft_advance_page(TvkFtFont* ft, uint32_t cp) {
+    int16_t*& page = ft->pages[cp / ADV_PAGE];
+    if (!page) {
+        page = static_cast<int16_t*>(tvkMalloc(sizeof(int16_t) * ADV_PAGE));
+        if (page)
+            for (int i = 0; i < ADV_PAGE; ++i) page[i] = ADV_UNKNOWN;
+    }
+    return page;
+}
+
+// The advance of the glyph cp maps to; -1 when FreeType ran out of memory.
+static int ft_glyph_advance(TvkFtFont* ft, uint32_t cp) {
+    FT_UInt gi = ft_glyph_index(ft->face, cp);
+    if (int* a = ft->glyph_advances.find(gi)) return *a;
+    int adv = ft_load_advance(ft->face, gi);
+    if (adv >= 0) ft->glyph_advances.insert(gi, adv);  // without memory: loaded again next time
+    return adv;
 }
 
 static int ft_wide_advance(TVKFONTIMPL* f, uint32_t cp) {
     TvkFtFont* ft = ft_of(f);
+    if (cp < 0x10000) {
+        const int16_t* page = ft->pages[cp / ADV_PAGE];
+        if (page && page[cp % ADV_PAGE] != ADV_UNKNOWN) return page[cp % ADV_PAGE];
+        int adv = ft_glyph_advance(ft, cp);
+        if (adv < 0) return f->metrics.ave_width;  // no memory now: not cached, asked again next time
+        if (int16_t* made = ft_advance_page(ft, cp)) made[cp % ADV_PAGE] = (int16_t)adv;
+        return adv;
+    }
     if (int* a = ft->advances.find(cp)) return *a;
-    int adv = ft_load_advance(ft->face, cp);
+    int adv = ft_glyph_advance(ft, cp);
     if (adv < 0) return f->metrics.ave_width;  // no memory now: not cached, asked again next time
     ft->advances.insert(cp, adv);
     return adv;
@@ -224,6 +272,8 @@ static void ft_release(TVKFONTIMPL* f) {
         ft->glyphs.each([](uint32_t, TvkFtGlyph* g) { tvkFree(g); });
         ft->glyphs.release();
         ft->advances.release();
+        ft->glyph_advances.release();
+        for (int16_t* page : ft->pages) tvkFree(page);
         if (ft->face) {
             FT_Done_Face(ft->face);
             --g_ft_faces;
@@ -282,11 +332,11 @@ static void ft_fill_metrics(TVKFONTIMPL* f, FT_Face face) {
 static bool ft_fill_narrow(TVKFONTIMPL* f, FT_Face face) {
     for (int c = 0; c < 256; ++c) {
         if (c == 0 || c == '\n' || c == '\t') continue;
-        int adv = ft_load_advance(face, (uint32_t)c);
+        int adv = ft_load_advance(face, ft_glyph_index(face, (uint32_t)c));
         if (adv < 0) return false;
         f->narrow[c] = adv;
     }
-    int inv = ft_load_advance(face, 0xFFFD);
+    int inv = ft_load_advance(face, ft_glyph_index(face, 0xFFFD));
     if (inv < 0) return false;
     f->invalid_width = inv > 0 ? inv : (f->size + 1) / 2;
     return true;
@@ -327,9 +377,14 @@ TVKFONTIMPL* tvk_ft_font_open(const char* family, int size) {
 bool tvk_ft_font_check(const TVKFONTIMPL* f) {
     if (!f || f->ops != &g_ft_ops || !f->priv) return false;
     const TvkFtFont* ft = static_cast<const TvkFtFont*>(f->priv);
-    if (!ft->face || !ft->advances.check() || !ft->glyphs.check()) return false;
+    if (!ft->face || !ft->advances.check() || !ft->glyph_advances.check() || !ft->glyphs.check()) return false;
     bool ok = true;
-    ft->advances.each([&](uint32_t cp, int adv) { ok &= cp >= 256 && adv >= 0; });
+    ft->advances.each([&](uint32_t cp, int adv) { ok &= cp >= 0x10000 && adv >= 0 && adv <= MAX_ADVANCE; });
+    ft->glyph_advances.each([&](uint32_t, int adv) { ok &= adv >= 0 && adv <= MAX_ADVANCE; });
+    ok &= ft->pages[0] == nullptr;
+    for (const int16_t* page : ft->pages)
+        for (int i = 0; page && i < ADV_PAGE; ++i)
+            ok &= page[i] == ADV_UNKNOWN || (page[i] >= 0 && page[i] <= MAX_ADVANCE);
     ft->glyphs.each([&](uint32_t, TvkFtGlyph* g) { ok &= g && g->w >= 0 && g->h >= 0; });
     return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0;
 }
