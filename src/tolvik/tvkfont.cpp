@@ -192,7 +192,7 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
     int l = f->charset == TVK_CS_UTF8 ? utf8_short_char(p, n, &cp) : 0;
     if (l == 0) l = tvk_charset_decode(f->charset, p, n, &cp);
     if (l <= 0) return {1, f->invalid_width, TVK_GLYPH_INVALID | b};
-    return {l, cp < 256 ? f->narrow[cp] : f->ops->wide_advance(f, cp), cp};
+    return {l, cp < 256 ? f->narrow[cp] : f->wide_fixed > 0 ? f->wide_fixed : f->ops->wide_advance(f, cp), cp};
 }
 
 static int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : (int)v; }

@@ -386,7 +386,7 @@ bool tvk_ft_font_check(const TVKFONTIMPL* f) {
         for (int i = 0; page && i < ADV_PAGE; ++i)
             ok &= page[i] == ADV_UNKNOWN || (page[i] >= 0 && page[i] <= MAX_ADVANCE);
     ft->glyphs.each([&](uint32_t, TvkFtGlyph* g) { ok &= g && g->w >= 0 && g->h >= 0; });
-    return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0;
+    return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0 && f->wide_fixed == 0;
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -9,8 +9,10 @@
 // Measuring is the hot path of the editor, so a character costs one table
 // lookup when it is a byte below `direct_limit` (ASCII, or every byte of a
 // single-byte set): `narrow` holds the advance of code points 0..255. Other
-// characters are decoded and answered by the implementation's `wide_advance`,
-// which for FreeType is a per-font hash cache. Nothing allocates per character.
+// characters are decoded (short UTF-8 ones in line) and answered by
+// `wide_fixed` where the font has one advance for all of them (the test
+// fonts), else by the implementation's `wide_advance`, which for FreeType is
+// a per-font cache. Nothing allocates per character.
 //
 // Rules every font follows:
 //  - a tab advances the pen to the next multiple of `tab_width` (8 average
@@ -72,6 +74,7 @@ struct TVKFONTIMPL {
     TvkCharset charset;
     int direct_limit;   // bytes below it are characters whose code point is the byte (0x80 or 0x100)
     int narrow[256];    // advance of code points 0..255; narrow[0] = narrow[0x0A] = 0; tab is apart
+    int wide_fixed;     // > 0: the advance of every code point of 256 and up (wide_advance agrees); 0: ask it
     int invalid_width;  // advance of an invalid or cut-short byte, > 0
     int tab_width;      // TVK_TAB_STOPS * metrics.ave_width, > 0
     int overhang;       // how far ink may reach beyond a cell (clipping margin), >= 0
