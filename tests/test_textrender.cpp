@@ -283,7 +283,7 @@ TEST(RenderCalcWindow, EveryBoundPlacesWhatTheHostMeasuresOfTheWholeRun) {
     const uint32_t seed = 0xCA1Cu;
     uint32_t r = seed;
     std::string sample;
-    while (sample.size() < 1500) {
+    while (sample.size() < 1100) {  // past the second window (256, then 1024 bytes)
         r = r * 1664525u + 1013904223u;
         uint32_t k = (r >> 8) % 16;
         sample += pieces[k < 8 ? k : k < 12 ? 2 : k < 14 ? 0 : 3];  // mostly narrow or zero-width
