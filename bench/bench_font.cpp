@@ -1,5 +1,7 @@
 // Measuring speed of the fonts: ASCII (table lookups), UTF-8 CJK (decoding and
-// the advance cache) and character-length walks, per byte.
+// the advance cache: two repeated ideographs, and ideographs at random over
+// the whole CJK block as a document has them) and character-length walks, per
+// byte.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,12 +23,33 @@ static std::string cjk_line(size_t n) {
     return s;
 }
 
+// Ideographs at random from U+4E00..U+9FA5 with a few ASCII words between them.
+static std::string cjk_random_line(size_t n) {
+    std::string s;
+    uint32_t r = 12345;
+    while (s.size() + 3 <= n) {
+        r = r * 1664525u + 1013904223u;
+        if ((r >> 28) == 0 && s.size() + 6 <= n) {
+            s += " text ";
+            continue;
+        }
+        uint32_t cp = 0x4E00 + (r >> 8) % (0x9FA5 - 0x4E00);
+        s += (char)(0xE0 | (cp >> 12));
+        s += (char)(0x80 | ((cp >> 6) & 0x3F));
+        s += (char)(0x80 | (cp & 0x3F));
+    }
+    return s;
+}
+
 static void measure_font(benchmark::State& state, const char* family, const std::string& text) {
     PLOGFONT f = CreateLogFontByName(family, 16);
     if (!f) {
         state.SkipWithError("font not available");
         return;
     }
+    // Once untimed, so that the figures are of warm caches (the first sight of
+    // thousands of ideographs loads each glyph's advance from FreeType).
+    tvk_font_measure(f, text.data(), (int)text.size(), 0, nullptr, nullptr);
     for (auto _ : state) {
         TvkTextExtent e = tvk_font_measure(f, text.data(), (int)text.size(), 0, nullptr, nullptr);
         benchmark::DoNotOptimize(e);
@@ -40,13 +63,23 @@ static void BM_MeasureAsciiDejaVu(benchmark::State& s) { measure_font(s, "DejaVu
 static void BM_MeasureCjkWenQuanYi(benchmark::State& s) {
     measure_font(s, "WenQuanYi Micro Hei", cjk_line(s.range(0)));
 }
+static void BM_MeasureCjkRandomWenQuanYi(benchmark::State& s) {
+    measure_font(s, "WenQuanYi Micro Hei", cjk_random_line(s.range(0)));
+}
+// DejaVu Sans has no ideographs: every one is the face's missing glyph.
+static void BM_MeasureCjkRandomDejaVu(benchmark::State& s) { measure_font(s, "DejaVu Sans", cjk_random_line(s.range(0))); }
 BENCHMARK(BM_MeasureAsciiTestFont)->Arg(80)->Arg(4096);
 BENCHMARK(BM_MeasureAsciiDejaVu)->Arg(80)->Arg(4096);
 BENCHMARK(BM_MeasureCjkWenQuanYi)->Arg(80)->Arg(4096);
+BENCHMARK(BM_MeasureCjkRandomWenQuanYi)->Arg(1 << 20);
+BENCHMARK(BM_MeasureCjkRandomDejaVu)->Arg(1 << 20);
 
-static void BM_CharLenWalkUtf8(benchmark::State& state) {
-    PLOGFONT f = CreateLogFontByName("test-utf8", 16);
-    std::string text = cjk_line(4096);
+static void char_len_walk(benchmark::State& state, const char* family, const std::string& text) {
+    PLOGFONT f = CreateLogFontByName(family, 16);
+    if (!f) {
+        state.SkipWithError("font not available");
+        return;
+    }
     for (auto _ : state) {
         int n = 0;
         for (int i = 0; i < (int)text.size();) {
@@ -59,4 +92,7 @@ static void BM_CharLenWalkUtf8(benchmark::State& state) {
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
     DestroyLogFont(f);
 }
+static void BM_CharLenWalkUtf8(benchmark::State& s) { char_len_walk(s, "test-utf8", cjk_line(4096)); }
+static void BM_CharLenWalkCjkRandomDejaVu(benchmark::State& s) { char_len_walk(s, "DejaVu Sans", cjk_random_line(1 << 20)); }
 BENCHMARK(BM_CharLenWalkUtf8);
+BENCHMARK(BM_CharLenWalkCjkRandomDejaVu);
