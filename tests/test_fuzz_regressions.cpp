@@ -207,3 +207,31 @@ TEST(FuzzRegressions, ZeroWidthCharacterIsPassed) {
     EXPECT_EQ(l->sel_begin, 2);
     EXPECT_TRUE(t.consistent());
 }
+
+// The title's end point follows the text after it: in a wrapped control
+// narrower than any character, a title with text after it ends at the start
+// of the next line, and once that text is gone at the end of its own last
+// line. The stale point made a drag above the text put the selection's
+// moving end inside the title, and a cut then removed a title byte. Found by
+// fuzz_messages (the input is kept under fuzz/regressions).
+TEST(FuzzRegressions, TitleEndPointFollowsTheTextAfterIt) {
+    TeEdit t("test", TES_AUTOWRAP | TES_TITLE, 3, 10);
+    t.send(HM_SETTEXT, 0, (LPARAM) "xy");
+    t.send(TEM_SETTITLETEXT, 4, (LPARAM) "  \tc");
+    mRedactor* e = t.ed();
+    auto expect_fresh_end = [&](const char* when) {
+        int x = -1, y = -1, h = -1;
+        TE_ICALL(te_layout_intf(e->textLayout), getCharPos, e->title_idx, &x, &y, &h, FALSE);
+        EXPECT_EQ(e->title_x, x) << when;
+        EXPECT_EQ(e->title_y, y) << when;
+        EXPECT_EQ(e->title_last_height, h) << when;
+    };
+    expect_fresh_end("with text after the title");
+    t.send(TEM_CLEARTEXT);
+    ASSERT_EQ(t.content(), "  \tc");
+    expect_fresh_end("with nothing after the title");
+    t.send(TEM_SELECTALL);
+    t.send(TEM_CUT);
+    EXPECT_EQ(t.content(), "  \tc");
+    EXPECT_TRUE(t.consistent());
+}
