@@ -28,6 +28,9 @@ namespace {
 using te_fuzz::Input;
 
 constexpr int kMaxSteps = 400;
+// Pastes of the whole text double it; past this size a sequence ends, since
+// the checks after every step recompute everything from scratch.
+constexpr int kMaxTextBytes = 32 * 1024;
 
 // --- the control -------------------------------------------------------------------
 
@@ -461,7 +464,8 @@ std::string te_fuzz_messages_one(const uint8_t* data, size_t size) {
     s.edit = CreateWindowEx(cs.cls, cs.caption.c_str(), cs.style, cs.exstyle, 100, 4, 4, cs.w, cs.h, s.top, 0);
     if (s.edit && cs.font) SetWindowFont(s.edit, cs.font);
     std::string failure = s.edit ? check_step(s) : "";
-    for (int i = 0; failure.empty() && s.edit && !s.in.empty() && i < kMaxSteps; ++i) {
+    for (int i = 0; failure.empty() && s.edit && !s.in.empty() && i < kMaxSteps && s.text_len() <= kMaxTextBytes;
+         ++i) {
         size_t at = s.in.i;
         step(s);
         failure = check_step(s);

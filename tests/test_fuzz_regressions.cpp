@@ -235,3 +235,19 @@ TEST(FuzzRegressions, TitleEndPointFollowsTheTextAfterIt) {
     EXPECT_EQ(t.content(), "  \tc");
     EXPECT_TRUE(t.consistent());
 }
+
+// A title of one tab in a wrapped control narrower than the tab: the line is
+// wider than the wrap width, within which the selection's hit test keeps its
+// point, so a drag to the title's end hit before the tab, inside the title.
+// Found by fuzz_messages.
+TEST(FuzzRegressions, DragToTheEndOfATitleWiderThanTheView) {
+    TeEdit t("test", TES_AUTOWRAP | TES_TITLE, 3, 10);
+    t.send(TEM_SETTITLETEXT, 1, (LPARAM) "\t");
+    ASSERT_EQ(t.content(), "\t");
+    t.send(HM_LBUTTONDOWN, KS_LEFTBUTTON, 0);
+    t.send(HM_MOUSEMOVE, KS_LEFTBUTTON, (LPARAM)0xFFFFFFFF);
+    mTextLayout* l = t.layout();
+    EXPECT_EQ(l->cursor, 1);
+    EXPECT_EQ(l->sel_begin, 1);
+    EXPECT_TRUE(t.consistent());
+}
