@@ -6,6 +6,7 @@
 // every read clamps the position into 0 .. char_len first: whatever the
 // stored value, no operation reads outside the content.
 #include <climits>
+#include <cstring>
 
 #include "mredact.h"
 
@@ -51,9 +52,12 @@ static BOOL mTextIterator_isHead(mTextIterator* self) { return !self->buffer || 
 
 // Bytes from `text` that are neither a line return nor a zero byte, at most n.
 static int visible_run(const char* text, int n) {
-    int count = 0;
-    while (count < n && text[count] != '\n' && text[count] != '\0') ++count;
-    return count;
+    if (n <= 0) return 0;
+    // Every layout pass reads the whole text through here: the library's
+    // scans look at many bytes per step.
+    const void* lr = memchr(text, '\n', (size_t)n);
+    size_t upto = lr ? (size_t)(static_cast<const char*>(lr) - text) : (size_t)n;
+    return (int)strnlen(text, upto);
 }
 
 // A run from the position: the plain run is every byte up to the limit (a
