@@ -28,62 +28,25 @@ struct te_line_ref {
     long long str_start;    // bytes before it
     long long text_start;   // characters before it
     long long y;            // content y of its top
+    long long zeros;        // lines before it that may be a zero byte's
 };
 
 long long leaves_of(const mCommArborNode* n) { return n->level == 0 ? 1 : (long long)n->numLeaves; }
 
-void add_sums(te_line_ref* r, const mTextLayoutNode* n) {
-    r->lines += leaves_of(&n->base);
-    r->paras += n->para_count;
-    r->str_start += n->str_count;
-    r->text_start += n->text_count;
-    r->y += n->height;
-}
-
-// One root-to-leaf descent: at each level the first child for which
-// `inside(sums so far, child)` holds is entered, the ones before it summed.
-template <class Inside>
-te_line_ref descend(mTextLayout* layout, Inside inside) {
-    te_line_ref r{nullptr, 0, 0, 0, 0, 0};
-    mTextLayoutNode* node = textlayout_root(layout);
-    if (!node) return r;
-    if (node->base.level == 0) {
-        if (inside(r, node)) r.line = node;
-        return r;
-    }
-    while (node->base.level > 0) {
-        mTextLayoutNode* next = nullptr;
-        for (mCommArborNode* c = node->base.children; c; c = c->next) {
-            if (inside(r, te_node(c))) {
-                next = te_node(c);
-                break;
-            }
-            add_sums(&r, te_node(c));
-        }
-        if (!next) return r;
-        node = next;
-    }
-    r.line = node;
-    return r;
+te_line_ref seek_line(mTextLayout* layout, te_dim dim, long long target) {
+    te_sums s;
+    mTextLayoutNode* line = textlayout_seek(layout, dim, target, &s);
+    return te_line_ref{line, s.line, s.para, s.str, s.text, s.y, s.zero};
 }
 
 // Visual line `n`, counted from 0.
-te_line_ref line_by_number(mTextLayout* layout, long long n) {
-    return descend(layout, [n](const te_line_ref& r, const mTextLayoutNode* c) {
-        return r.lines + leaves_of(&c->base) > n;
-    });
-}
+te_line_ref line_by_number(mTextLayout* layout, long long n) { return seek_line(layout, TE_DIM_LINE, n); }
 
 // The line that closes paragraph `p`: the (p+1)-th line ending with a line return.
-te_line_ref para_end_line(mTextLayout* layout, long long p) {
-    return descend(layout, [p](const te_line_ref& r, const mTextLayoutNode* c) { return r.paras + c->para_count > p; });
-}
+te_line_ref para_end_line(mTextLayout* layout, long long p) { return seek_line(layout, TE_DIM_PARA, p); }
 
 // The line that holds byte `b`.
-te_line_ref line_by_str(mTextLayout* layout, long long b) {
-    return descend(layout,
-                   [b](const te_line_ref& r, const mTextLayoutNode* c) { return r.str_start + c->str_count > b; });
-}
+te_line_ref line_by_str(mTextLayout* layout, long long b) { return seek_line(layout, TE_DIM_STR, b); }
 
 int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 
@@ -110,6 +73,64 @@ int visible_run_at(mRedactor* self, int pos, int limit, const char** text) {
     if (TE_ICALL(it, index) == pos) *text = TE_ICALL(it, getMore, &len, &visible, FALSE);
     TE_ICALL(it, releaseIterator);
     return *text ? visible : 0;
+}
+
+// The first zero byte in [from, end) (end when there is none), from the
+// lines that may be a zero byte's, `k` of which come before the line of
+// `from`: the tree finds each such line; its byte tells. After a few that
+// hold another byte (a character of no width alone on its line), the rest of
+// the range is searched in the text. A text iterator that cannot be made
+// answers `from`, as the scan of the run did.
+long long first_zero_byte(mRedactor* self, long long k, long long from, long long end) {
+    constexpr int kTries = 8;
+    ITextIterator* it = nullptr;
+    const char* text = nullptr;
+    long long found = end;
+    for (int tries = 0;; ++tries, ++k) {
+        te_line_ref c = seek_line(self->textLayout, TE_DIM_ZERO, k);
+        if (!c.line || c.str_start >= end) break;
+        if (!it) {
+            it = TE_BCALL(self, getAt, (int)from);
+            int len = -1;
+            if (it && TE_ICALL(it, index) == from) text = TE_ICALL(it, getMore, &len, nullptr, FALSE);
+            if (!text || len < end - from) {
+                found = from;
+                break;
+            }
+        }
+        if (tries == kTries) {
+            const void* z = memchr(text + (c.str_start - from), '\0', (size_t)(end - c.str_start));
+            if (z) found = (const char*)z - text + from;
+            break;
+        }
+        if (text[c.str_start - from] == '\0') {
+            found = c.str_start;
+            break;
+        }
+    }
+    if (it) TE_ICALL(it, releaseIterator);
+    return found;
+}
+
+// Visible bytes from byte `pos` (< count) up to the next line return, zero
+// byte or end of text, from the tree: the line that closes the paragraph of
+// `pos` gives the line return, the lines that may be a zero byte's the zero
+// byte. O(log lines) unless the paragraph holds many one-byte lines of no
+// width. A layout that has not caught up with the text is not asked: the
+// bytes are read.
+int visible_para_bytes(mRedactor* self, int pos, int count) {
+    mTextLayout* layout = self->textLayout;
+    te_line_ref at = layout->relayout_pending ? te_line_ref{} : line_by_str(layout, pos);
+    if (!at.line) {
+        const char* text;
+        int n = visible_run_at(self, pos, -1, &text);
+        return n > 0 ? n : 0;
+    }
+    te_line_ref close = para_end_line(layout, at.paras);
+    long long end = close.line ? close.str_start + close.line->str_count - 1 : textlayout_get_str_count(layout);
+    if (end > count) end = count;
+    end = first_zero_byte(self, at.zeros, pos, end);
+    return end > pos ? clamp_int(end - pos) : 0;
 }
 
 // Copies `n` bytes at byte `at` into `buffer` and terminates them; a zero
@@ -204,9 +225,7 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
         return 0;
     }
     if (startPos) *startPos = pos;
-    const char* text;
-    int n = visible_run_at(self, pos, -1, &text);
-    return n > 0 ? n : 0;
+    return visible_para_bytes(self, pos, count);
 }
 
 int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {

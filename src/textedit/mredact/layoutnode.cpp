@@ -1,7 +1,8 @@
 // The layout node: one visual line (a leaf) or the summary of the lines below
 // it (an inner node). The key is five integers: bytes, characters, width,
 // height and paragraph ends. Inner nodes hold the sums of their leaves, except
-// `width`, which is the widest leaf below.
+// `width`, which is the widest leaf below, and also count the leaves below
+// that may be a zero byte's line (zero_count).
 //
 // Searching (compareNode) descends by byte index, character index or y; a node
 // that lies wholly before the sought item adds its key to the search record,
@@ -24,6 +25,7 @@ static void mTextLayoutNode_resetKey(mTextLayoutNode* self) {
     self->width = 0;
     self->height = 0;
     self->para_count = 0;
+    self->zero_count = 0;
 }
 
 static BOOL mTextLayoutNode_isNullKey(mTextLayoutNode* self) { return self->str_count == 0; }
@@ -36,6 +38,7 @@ static void mTextLayoutNode_recompute(mTextLayoutNode* self, mCommArborNode* chi
     self->text_count += c->text_count;
     self->height += c->height;
     self->para_count += c->para_count;
+    self->zero_count += textlayout_zero_candidate(c);
     if (c->width > self->width) self->width = c->width;
 }
 
@@ -70,11 +73,21 @@ static int widest_child(const mTextLayoutNode* node) {
     return w;
 }
 
+// Whether a leaf may be a zero byte's line depends on its whole key, which a
+// change record does not carry: the count is taken again from the children.
+static int zero_candidates(const mTextLayoutNode* node) {
+    int n = 0;
+    for (const mCommArborNode* c = node->base.children; c; c = c->next)
+        n += textlayout_zero_candidate(te_cast<const mTextLayoutNode>(c));
+    return n;
+}
+
 static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
     self->text_count += d->textdiff;
     self->str_count += d->strdiff;
     self->height += d->hdiff;
     self->para_count += d->paradiff;
+    self->zero_count = zero_candidates(self);
     if (d->new_width > d->old_width) {
         if (d->new_width > self->width) self->width = d->new_width;
     } else if (d->new_width < d->old_width && d->old_width == self->width) {
