@@ -37,6 +37,32 @@ mCommArborNode* marbor_left_leaf(mCommArborNode* from) {
     return from;
 }
 
+mCommArborNode* marbor_new_inner(mCommArbor* self) {
+    mCommArborNode* node = klass(self)->newNode(self);
+    if (!node) return nullptr;
+    if (!node->childArray) {
+        node->childArray = static_cast<mCommArborNode**>(tvkMalloc(MARBOR_ARRAY_CAPACITY * sizeof(mCommArborNode*)));
+        if (!node->childArray) {
+            tvkDeleteObject(node);
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+void marbor_sync_array(mCommArborNode* node) {
+    if (!node || !node->childArray) return;
+    int n = 0;
+    for (mCommArborNode* c = node->children; c; c = c->next) {
+        if (n == MARBOR_ARRAY_CAPACITY) {
+            tvkFree(node->childArray);
+            node->childArray = nullptr;
+            return;
+        }
+        node->childArray[n++] = c;
+    }
+}
+
 static bool marbor_is_node(const mCommArborNode* node) {
     return node && _tolvik_vorInstanceOf(te_obj(node), tvk_root_table(&gmCommArborNodeClass));
 }
@@ -48,6 +74,7 @@ static void mCommArborNode_construct(mCommArborNode* self, DWORD_PTR) {
     self->parent = self->next = self->children = nullptr;
     self->level = self->numChildren = 0;
     self->numLeaves = 0;
+    self->childArray = nullptr;
 }
 
 static void mCommArborNode_destroy(mCommArborNode* self) {
@@ -58,6 +85,8 @@ static void mCommArborNode_destroy(mCommArborNode* self) {
     }
     self->numChildren = 0;
     self->numLeaves = 0;
+    tvkFree(self->childArray);
+    self->childArray = nullptr;
     gmObjectClass.destroy(te_obj(self));
 }
 
@@ -116,7 +145,7 @@ static void mCommArbor_construct(mCommArbor* self, DWORD_PTR) {
     self->maxChildrenNum = 12;
     self->rootNode = nullptr;
     const mCommArborClass* c = klass(self);
-    mCommArborNode* root = c->newNode(self);
+    mCommArborNode* root = marbor_new_inner(self);
     if (!root) return;
     mCommArborNode* first = c->newLeaf(self);
     mCommArborNode* second = first ? c->newLeaf(self) : nullptr;
@@ -133,6 +162,7 @@ static void mCommArbor_construct(mCommArbor* self, DWORD_PTR) {
     root->children = first;
     root->numChildren = 2;
     root->numLeaves = 2;
+    marbor_sync_array(root);
     self->rootNode = root;
 }
 
@@ -212,12 +242,13 @@ static void marbor_link_leaf(mCommArborNode* parent, mCommArborNode* sibLeaf, mC
     if (sibLeaf) {
         leaf->next = sibLeaf->next;
         sibLeaf->next = leaf;
-        return;
+    } else {
+        leaf->next = nullptr;
+        mCommArborNode** link = &parent->children;
+        while (*link) link = &(*link)->next;
+        *link = leaf;
     }
-    leaf->next = nullptr;
-    mCommArborNode** link = &parent->children;
-    while (*link) link = &(*link)->next;
-    *link = leaf;
+    marbor_sync_array(parent);
 }
 
 // Links a fresh leaf after sibLeaf (or last under parent). When the base
@@ -259,6 +290,7 @@ static bool marbor_unlink(mCommArborNode* parent, mCommArborNode* node) {
         if (*link == node) {
             *link = node->next;
             node->next = nullptr;
+            marbor_sync_array(parent);
             return true;
         }
     }

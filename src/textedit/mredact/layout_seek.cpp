@@ -2,7 +2,10 @@
 // layout's conversions and the editor's line and paragraph queries.
 //
 // Each level reads the counts of the children of one node and enters the
-// first child whose running total exceeds the target.
+// first child whose running total exceeds the target. The children are taken
+// from the node's child array when it has one: their records are then asked
+// for all at once instead of one after the other along the list, so a level
+// costs about one memory latency instead of one per child.
 #include "layout_internal.h"
 
 namespace {
@@ -44,6 +47,18 @@ void add_node(te_sums* s, const mTextLayoutNode* n) {
 template <te_dim D>
 mTextLayoutNode* child_holding(mTextLayoutNode* node, long long target, te_sums* sums) {
     long long before = dim_of(*sums, D);
+    if (mCommArborNode* const* kids = node->base.childArray) {
+        int n = node->base.numChildren;
+        for (int i = 0; i < n; ++i) __builtin_prefetch(kids[i]);
+        for (int i = 0; i < n; ++i) {
+            mTextLayoutNode* child = te_node(kids[i]);
+            long long v = dim_of<D>(child);
+            if (before + v > target) return child;
+            before += v;
+            add_node(sums, child);
+        }
+        return nullptr;
+    }
     for (mCommArborNode* c = node->base.children; c; c = c->next) {
         mTextLayoutNode* child = te_node(c);
         long long v = dim_of<D>(child);
