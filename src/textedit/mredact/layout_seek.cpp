@@ -33,13 +33,13 @@ long long dim_of(const te_sums& s, te_dim d) {
     }
 }
 
-void add_node(te_sums* s, const mTextLayoutNode* n) {
-    s->line += lines_of(n);
-    s->para += n->para_count;
-    s->str += n->str_count;
-    s->text += n->text_count;
-    s->y += n->height;
-    s->zero += textlayout_zero_candidate(n);
+void add_node(te_sums* s, const mTextLayoutNode* n, long long sign = 1) {
+    s->line += sign * lines_of(n);
+    s->para += sign * n->para_count;
+    s->str += sign * n->str_count;
+    s->text += sign * n->text_count;
+    s->y += sign * n->height;
+    s->zero += sign * textlayout_zero_candidate(n);
 }
 
 // The child of `node` that holds `target` (sums: before `node` on entry,
@@ -50,6 +50,26 @@ mTextLayoutNode* child_holding(mTextLayoutNode* node, long long target, te_sums*
     if (mCommArborNode* const* kids = node->base.childArray) {
         int n = node->base.numChildren;
         for (int i = 0; i < n; ++i) __builtin_prefetch(kids[i]);
+        long long total = dim_of<D>(node);
+        if (target - before >= total) {
+            add_node(sums, node);  // beyond every child
+            return nullptr;
+        }
+        if (2 * (target - before) >= total) {
+            // Nearer the end: from the last child back, taking the children
+            // after each one from the node's own sums.
+            te_sums end = *sums;
+            add_node(&end, node);
+            for (int i = n - 1; i >= 0; --i) {
+                mTextLayoutNode* child = te_node(kids[i]);
+                add_node(&end, child, -1);
+                if (dim_of(end, D) <= target) {
+                    *sums = end;
+                    return child;
+                }
+            }
+            return nullptr;
+        }
         for (int i = 0; i < n; ++i) {
             mTextLayoutNode* child = te_node(kids[i]);
             long long v = dim_of<D>(child);
