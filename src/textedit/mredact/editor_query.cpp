@@ -33,9 +33,9 @@ struct te_line_ref {
 
 long long leaves_of(const mCommArborNode* n) { return n->level == 0 ? 1 : (long long)n->numLeaves; }
 
-te_line_ref seek_line(mTextLayout* layout, te_dim dim, long long target) {
+te_line_ref seek_line(mTextLayout* layout, te_dim dim, long long target, te_path* path = nullptr) {
     te_sums s;
-    mTextLayoutNode* line = textlayout_seek(layout, dim, target, &s);
+    mTextLayoutNode* line = textlayout_seek(layout, dim, target, &s, path);
     return te_line_ref{line, s.line, s.para, s.str, s.text, s.y, s.zero};
 }
 
@@ -44,6 +44,37 @@ te_line_ref line_by_number(mTextLayout* layout, long long n) { return seek_line(
 
 // The line that closes paragraph `p`: the (p+1)-th line ending with a line return.
 te_line_ref para_end_line(mTextLayout* layout, long long p) { return seek_line(layout, TE_DIM_PARA, p); }
+
+// Paragraph `p` (>= 0) as the tree has it: where it starts, and the line
+// that closes it. Two descents that share their way down.
+struct te_para_ref {
+    long long str_start, text_start;  // its first byte and character (the totals past the last paragraph)
+    long long zeros;                  // lines before it that may be a zero byte's
+    te_line_ref close;                // the line ending with its line return; null for the last paragraph
+    long long str_end, text_end;      // the end of the close line, or the totals
+};
+
+te_para_ref para_by_number(mTextLayout* layout, long long p) {
+    mTextLayoutNode* root = textlayout_root(layout);
+    long long total_str = root ? root->str_count : 0, total_text = root ? root->text_count : 0;
+    long long total_zero = root ? textlayout_zero_candidate(root) : 0;
+    te_para_ref r{0, 0, 0, {}, total_str, total_text};
+    te_path path;
+    if (p > 0) {
+        // It starts after the line that closes paragraph p - 1, which ends
+        // with a line return and so is no zero byte's line.
+        te_line_ref prev = seek_line(layout, TE_DIM_PARA, p - 1, &path);
+        r.str_start = prev.line ? prev.str_start + prev.line->str_count : total_str;
+        r.text_start = prev.line ? prev.text_start + prev.line->text_count : total_text;
+        r.zeros = prev.line ? prev.zeros : total_zero;
+    }
+    r.close = seek_line(layout, TE_DIM_PARA, p, &path);
+    if (r.close.line) {
+        r.str_end = r.close.str_start + r.close.line->str_count;
+        r.text_end = r.close.text_start + r.close.line->text_count;
+    }
+    return r;
+}
 
 // The line that holds byte `b`.
 te_line_ref line_by_str(mTextLayout* layout, long long b) { return seek_line(layout, TE_DIM_STR, b); }
@@ -63,16 +94,32 @@ int title_bytes_in(mRedactor* self, int col) {
 }
 
 // Visible bytes from byte `pos`, up to the next line return, zero byte or end
-// of text, at most `limit` (negative: none); *text the bytes there.
-int visible_run_at(mRedactor* self, int pos, int limit, const char** text) {
+// of text, at most `limit` (negative: none); *text the bytes there, valid
+// while the iterator handed back in *keep (when asked for) is not released.
+int visible_run_at(mRedactor* self, int pos, int limit, const char** text, ITextIterator** keep = nullptr) {
     *text = nullptr;
+    if (keep) *keep = nullptr;
     ITextIterator* it = TE_BCALL(self, getAt, pos);
     if (!it) return -1;
     int visible = 0;
     int len = limit;
     if (TE_ICALL(it, index) == pos) *text = TE_ICALL(it, getMore, &len, &visible, FALSE);
-    TE_ICALL(it, releaseIterator);
+    if (keep)
+        *keep = it;
+    else
+        TE_ICALL(it, releaseIterator);
     return *text ? visible : 0;
+}
+
+// Copies `n` (>= 0) bytes of a visible run into `buffer` and terminates them.
+int copy_run(const char* run, int n, char* buffer) {
+    if (n > 0) memcpy(buffer, run, (size_t)n);
+    buffer[n > 0 ? n : 0] = '\0';
+    return n > 0 ? n : 0;
+}
+
+void release(ITextIterator* it) {
+    if (it) TE_ICALL(it, releaseIterator);
 }
 
 // The first zero byte in [from, end) (end when there is none), from the
@@ -129,29 +176,9 @@ int visible_para_bytes(mRedactor* self, int pos, int count) {
     te_line_ref close = para_end_line(layout, at.paras);
     long long end = close.line ? close.str_start + close.line->str_count - 1 : textlayout_get_str_count(layout);
     if (end > count) end = count;
-    end = first_zero_byte(self, at.zeros, pos, end);
+    long long zeros_to_end = close.line ? close.zeros : textlayout_zero_candidate(textlayout_root(layout));
+    if (zeros_to_end > at.zeros) end = first_zero_byte(self, at.zeros, pos, end);
     return end > pos ? clamp_int(end - pos) : 0;
-}
-
-// Copies `n` bytes at byte `at` into `buffer` and terminates them; a zero
-// byte in the text ends the copy and the rest is zero-filled.
-int copy_out(mRedactor* self, int at, int n, char* buffer) {
-    if (n <= 0) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    const char* text = nullptr;
-    ITextIterator* it = TE_BCALL(self, getAt, at);
-    int got = 0;
-    if (it) {
-        int len = n;
-        if (TE_ICALL(it, index) == at) text = TE_ICALL(it, getMore, &len, nullptr, FALSE);
-        got = text ? (len < n ? len : n) : 0;
-        TE_ICALL(it, releaseIterator);
-    }
-    if (got > 0) strncpy(buffer, text, (size_t)got);
-    buffer[got] = '\0';
-    return got;
 }
 
 int caret_text_pos(mRedactor* self, BOOL isSel, int* height, int* y) {
@@ -219,13 +246,28 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
-    int pos = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
-    if (pos >= count) {
+    if (b > 0 || self->textLayout->relayout_pending) {
+        // The text begins inside the paragraph, after the title.
+        int pos = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
+        if (pos >= count) {
+            if (startPos) *startPos = count;
+            return 0;
+        }
+        if (startPos) *startPos = pos;
+        return visible_para_bytes(self, pos, count);
+    }
+    te_para_ref para = para_by_number(self->textLayout, index);
+    if (para.str_start >= count) {
         if (startPos) *startPos = count;
         return 0;
     }
-    if (startPos) *startPos = pos;
-    return visible_para_bytes(self, pos, count);
+    if (startPos) *startPos = (int)para.str_start;
+    long long end = para.close.line ? para.str_end - 1 : para.str_end;
+    if (end > count) end = count;
+    mTextLayoutNode* root = textlayout_root(self->textLayout);
+    long long zeros_to_end = para.close.line ? para.close.zeros : textlayout_zero_candidate(root);
+    if (zeros_to_end > para.zeros) end = first_zero_byte(self, para.zeros, para.str_start, end);
+    return end > para.str_start ? clamp_int(end - para.str_start) : 0;
 }
 
 int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
@@ -236,28 +278,14 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     int col = 0;
     texteditor_add_title_content(self, &paraNo, &col, FALSE);
 
-    mTextLayoutNode* root = textlayout_root(layout);
-    long long paras = root ? root->para_count : 0;
-    long long total_str = root ? root->str_count : 0, total_text = root ? root->text_count : 0;
-    // Paragraph p starts after the line that closes paragraph p - 1.
-    long long bs = 0, cs = 0;
-    if (paraNo > 0) {
-        te_line_ref prev = para_end_line(layout, (long long)paraNo - 1);
-        bs = prev.line ? prev.str_start + prev.line->str_count : total_str;
-        cs = prev.line ? prev.text_start + prev.line->text_count : total_text;
-    }
+    te_para_ref para = para_by_number(layout, paraNo);
+    long long bs = para.str_start, cs = para.text_start;
     if (bs >= count) {
         if (startPos) *startPos = count;
         return 0;
     }
-    long long chars;
-    if (paraNo < paras) {
-        te_line_ref end = para_end_line(layout, paraNo);
-        chars = end.text_start + end.line->text_count - cs;
-        if (chars > 0) --chars;  // its line return
-    } else {
-        chars = total_text - cs;
-    }
+    long long chars = para.text_end - cs;
+    if (para.close.line && chars > 0) --chars;  // its line return
     if (has_title(self) && paraNo == self->title_paracount) chars -= self->title_last_para_text_index;
     if (startPos) *startPos = clamp_int(bs + b);
     return clamp_int(chars);
@@ -302,12 +330,11 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
         return 0;
     }
     const char* text;
-    int L = visible_run_at(self, p, len, &text);
-    if (start >= L) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    return copy_out(self, p + start, L - start, buffer);
+    ITextIterator* it;
+    int L = visible_run_at(self, p, len, &text, &it);
+    int n = start < L ? copy_run(text + start, L - start, buffer) : copy_run(nullptr, 0, buffer);
+    release(it);
+    return n;
 }
 
 int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* buffer) {
@@ -321,11 +348,15 @@ int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* 
     int p = index > 0 ? TE_LCALL(self, getIndexByLine, index, b, nullptr, FALSE) : b;
     if (p >= count) return 0;
     const char* text;
-    int L = visible_run_at(self, p, len, &text);
-    if (start >= L) return 0;
-    int line_len = klass(self)->getLineLength(self, app_index, nullptr, FALSE);
-    int n = (L < line_len ? L : line_len) - start;
-    return copy_out(self, p + start, n > 0 ? n : 0, buffer);
+    ITextIterator* it;
+    int L = visible_run_at(self, p, len, &text, &it);
+    int n = 0;
+    if (start < L) {
+        int line_len = klass(self)->getLineLength(self, app_index, nullptr, FALSE);
+        n = copy_run(text + start, (L < line_len ? L : line_len) - start, buffer);
+    }
+    release(it);
+    return n;
 }
 
 // --- the caret by paragraph and line ---------------------------------------------------------
