@@ -74,12 +74,17 @@ static int widest_child(const mTextLayoutNode* node) {
 }
 
 // Whether a leaf may be a zero byte's line depends on its whole key, which a
-// change record does not carry: the count is taken again from the children.
-static int zero_candidates(const mTextLayoutNode* node) {
+// change record does not carry: the leaf's parent counts its leaves again and
+// hands the difference to every node above it (each change starts at a leaf,
+// so it passes exactly one parent of leaves).
+static void recount_zero_candidates(mTextLayoutNode* self) {
     int n = 0;
-    for (const mCommArborNode* c = node->base.children; c; c = c->next)
+    for (const mCommArborNode* c = self->base.children; c; c = c->next)
         n += textlayout_zero_candidate(te_cast<const mTextLayoutNode>(c));
-    return n;
+    int delta = n - self->zero_count;
+    if (delta == 0) return;
+    self->zero_count = n;
+    for (mCommArborNode* up = self->base.parent; up; up = up->parent) te_node(up)->zero_count += delta;
 }
 
 static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
@@ -87,7 +92,7 @@ static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
     self->str_count += d->strdiff;
     self->height += d->hdiff;
     self->para_count += d->paradiff;
-    self->zero_count = zero_candidates(self);
+    if (self->base.level == 1) recount_zero_candidates(self);
     if (d->new_width > d->old_width) {
         if (d->new_width > self->width) self->width = d->new_width;
     } else if (d->new_width < d->old_width && d->old_width == self->width) {
