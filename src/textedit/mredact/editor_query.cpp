@@ -8,11 +8,14 @@
 // character positions counted from the end of the title. Paragraph and line
 // numbers go through the title conversion of editor_title.cpp.
 //
-// Lines are found by descending the layout tree by its counts (numLeaves,
-// para_count, str_count, text_count, height), never by walking the leaves from
-// the first one: every query costs O(log lines) plus, where a text is read,
-// the bytes it reads. A line "ends with a line return" exactly when its
-// para_count is 1 (the layout's checker holds that against the buffer).
+// Lines are found by descending the layout tree by its counts
+// (textlayout_seek: numLeaves, para_count, str_count, text_count, height,
+// zero_count), never by walking the leaves from the first one: every query
+// costs O(log lines) plus, where a text is read, the bytes it reads. A line
+// "ends with a line return" exactly when its para_count is 1, and a zero byte
+// is a one-byte line of its own (the layout's checker holds both against the
+// buffer), so the length of a paragraph up to its line return or first zero
+// byte comes from the tree too.
 #include <climits>
 #include <cstring>
 
@@ -265,7 +268,7 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     long long end = para.close.line ? para.str_end - 1 : para.str_end;
     if (end > count) end = count;
     mTextLayoutNode* root = textlayout_root(self->textLayout);
-    long long zeros_to_end = para.close.line ? para.close.zeros : textlayout_zero_candidate(root);
+    long long zeros_to_end = para.close.line ? para.close.zeros : root ? textlayout_zero_candidate(root) : 0;
     if (zeros_to_end > para.zeros) end = first_zero_byte(self, para.zeros, para.str_start, end);
     return end > para.str_start ? clamp_int(end - para.str_start) : 0;
 }
