@@ -294,12 +294,10 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     return clamp_int(chars);
 }
 
-int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMChar) {
-    if (!te_editor_ready(self) || lineNo < 0) return -1;
-    int count = te_buffer_count(self);
-    int col = 0;
-    texteditor_add_title_content(self, &lineNo, &col, TRUE);
-    te_line_ref at = line_by_number(self->textLayout, lineNo);
+namespace {
+
+// Length of line `lineNo` (title conversion done), found at `at`.
+int line_length_at(mRedactor* self, int lineNo, const te_line_ref& at, int count, int* startPos, BOOL bMChar) {
     long long s = at.line ? at.str_start : count;
     if (s >= count) {
         if (startPos) *startPos = count;
@@ -318,6 +316,16 @@ int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMC
     return bMChar ? chars : bytes;
 }
 
+}  // namespace
+
+int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMChar) {
+    if (!te_editor_ready(self) || lineNo < 0) return -1;
+    int count = te_buffer_count(self);
+    int col = 0;
+    texteditor_add_title_content(self, &lineNo, &col, TRUE);
+    return line_length_at(self, lineNo, line_by_number(self->textLayout, lineNo), count, startPos, bMChar);
+}
+
 // --- texts ------------------------------------------------------------------------------
 
 int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* buffer) {
@@ -327,7 +335,15 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
-    int p = index > 0 ? TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE) : b;
+    int p = b;
+    if (index > 0 && b == 0) {
+        // Column 0 of a paragraph is its start: after the line that closes
+        // the one before it.
+        te_line_ref prev = para_end_line(self->textLayout, (long long)index - 1);
+        p = clamp_int(prev.line ? prev.str_start + prev.line->str_count : prev.str_start);
+    } else if (index > 0) {
+        p = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
+    }
     if (p >= count) {
         buffer[0] = '\0';
         return 0;
@@ -348,14 +364,26 @@ int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* 
     int col = 0;
     texteditor_add_title_content(self, &index, &col, TRUE);
     int b = app_index == 0 ? title_bytes_in(self, self->title_last_line_text_index) : 0;
-    int p = index > 0 ? TE_LCALL(self, getIndexByLine, index, b, nullptr, FALSE) : b;
+    // The line is found once: its column b is where the text starts, as the
+    // layout's getIndexByLine answers it, and its length bounds the copy.
+    te_line_ref at = line_by_number(self->textLayout, index);
+    long long p = b;
+    if (index > 0 && !at.line) {
+        p = textlayout_get_str_count(self->textLayout);
+    } else if (index > 0) {
+        long long n = at.line->str_count;
+        p = at.str_start + (b < n ? b : at.line->para_count ? n - 1 : n);
+    }
     if (p >= count) return 0;
     const char* text;
     ITextIterator* it;
-    int L = visible_run_at(self, p, len, &text, &it);
+    int L = visible_run_at(self, (int)p, len, &text, &it);
     int n = 0;
     if (start < L) {
-        int line_len = klass(self)->getLineLength(self, app_index, nullptr, FALSE);
+        const mRedactorClass* c = klass(self);
+        int line_len = c->getLineLength == mRedactor_getLineLength
+                           ? line_length_at(self, index, at, count, nullptr, FALSE)
+                           : c->getLineLength(self, app_index, nullptr, FALSE);
         n = copy_run(text + start, (L < line_len ? L : line_len) - start, buffer);
     }
     release(it);
