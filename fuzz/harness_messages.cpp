@@ -28,6 +28,9 @@ namespace {
 using te_fuzz::Input;
 
 constexpr int kMaxSteps = 400;
+// Pastes of the whole text double it; past this size a sequence ends, since
+// the checks after every step recompute everything from scratch.
+constexpr int kMaxTextBytes = 32 * 1024;
 
 // --- the control -------------------------------------------------------------------
 
@@ -317,9 +320,15 @@ void step(Session& s) {
     if (tracing()) {
         mRedactor* e = s.editor();
         if (te_editor_ready(e)) {
-            fprintf(stderr, "state: %d bytes, cursor %d/%d, sel_begin %d/%d, title %d, font %s:", te_buffer_count(e),
-                    e->textLayout->cursor, e->textLayout->text_cursor, e->textLayout->sel_begin,
-                    e->textLayout->text_sel_begin, e->title_idx, GetWindowFont(s.edit)->name);
+            fprintf(stderr, "state: %d bytes, cursor %d/%d, sel_begin %d/%d, title %d/%d ends at %d,%d h %d, font %s:",
+                    te_buffer_count(e), e->textLayout->cursor, e->textLayout->text_cursor, e->textLayout->sel_begin,
+                    e->textLayout->text_sel_begin, e->title_idx, e->title_text_idx, e->title_x, e->title_y,
+                    e->title_last_height, GetWindowFont(s.edit)->name);
+            if (e->title_idx > 0) {
+                int x = 0, y = 0, h = 0;
+                TE_ICALL(te_layout_intf(e->textLayout), getCharPos, e->title_idx, &x, &y, &h, FALSE);
+                fprintf(stderr, " (the title's end is now at %d,%d h %d)", x, y, h);
+            }
             std::string c((size_t)te_buffer_count(e), '\0');
             if (!c.empty()) TE_BCALL(e, getText, 0, c.data(), (int)c.size());
             for (unsigned char b : c) fprintf(stderr, " %02X", b);
@@ -409,6 +418,9 @@ std::string check_step(Session& s) {
         if (l->cursor < 0 || l->cursor > n || l->sel_begin < 0 || l->sel_begin > n)
             return "cursor or selection outside the text: cursor " + std::to_string(l->cursor) + ", sel_begin " +
                    std::to_string(l->sel_begin) + ", bytes " + std::to_string(n);
+        if (e->title_idx > 0 && (l->cursor < e->title_idx || l->sel_begin < e->title_idx))
+            return "cursor or selection inside the title: cursor " + std::to_string(l->cursor) + ", sel_begin " +
+                   std::to_string(l->sel_begin) + ", title bytes " + std::to_string(e->title_idx);
         if (l->text_cursor < 0 || l->text_cursor > chars || l->text_sel_begin < 0 || l->text_sel_begin > chars)
             return "character cursor outside the text: text_cursor " + std::to_string(l->text_cursor) +
                    ", text_sel_begin " + std::to_string(l->text_sel_begin) + ", characters " + std::to_string(chars);
@@ -444,11 +456,16 @@ std::string te_fuzz_messages_one(const uint8_t* data, size_t size) {
     Session s;
     s.in = Input{data, size};
     te_fuzz::ControlSetup cs = te_fuzz::read_setup(s.in);
+    if (tracing())
+        fprintf(stderr, "control %s style %#lx exstyle %#lx size %dx%d font %s caption %zu bytes\n", cs.cls,
+                (unsigned long)cs.style, (unsigned long)cs.exstyle, cs.w, cs.h, cs.font ? cs.font->name : "(default)",
+                cs.caption.size());
     s.top = te_fuzz::make_top();
     s.edit = CreateWindowEx(cs.cls, cs.caption.c_str(), cs.style, cs.exstyle, 100, 4, 4, cs.w, cs.h, s.top, 0);
     if (s.edit && cs.font) SetWindowFont(s.edit, cs.font);
     std::string failure = s.edit ? check_step(s) : "";
-    for (int i = 0; failure.empty() && s.edit && !s.in.empty() && i < kMaxSteps; ++i) {
+    for (int i = 0; failure.empty() && s.edit && !s.in.empty() && i < kMaxSteps && s.text_len() <= kMaxTextBytes;
+         ++i) {
         size_t at = s.in.i;
         step(s);
         failure = check_step(s);

@@ -207,3 +207,47 @@ TEST(FuzzRegressions, ZeroWidthCharacterIsPassed) {
     EXPECT_EQ(l->sel_begin, 2);
     EXPECT_TRUE(t.consistent());
 }
+
+// The title's end point follows the text after it: in a wrapped control
+// narrower than any character, a title with text after it ends at the start
+// of the next line, and once that text is gone at the end of its own last
+// line. The stale point made a drag above the text put the selection's
+// moving end inside the title, and a cut then removed a title byte. Found by
+// fuzz_messages (the input is kept under fuzz/regressions).
+TEST(FuzzRegressions, TitleEndPointFollowsTheTextAfterIt) {
+    TeEdit t("test", TES_AUTOWRAP | TES_TITLE, 3, 10);
+    t.send(HM_SETTEXT, 0, (LPARAM) "xy");
+    t.send(TEM_SETTITLETEXT, 4, (LPARAM) "  \tc");
+    mRedactor* e = t.ed();
+    auto expect_fresh_end = [&](const char* when) {
+        int x = -1, y = -1, h = -1;
+        TE_ICALL(te_layout_intf(e->textLayout), getCharPos, e->title_idx, &x, &y, &h, FALSE);
+        EXPECT_EQ(e->title_x, x) << when;
+        EXPECT_EQ(e->title_y, y) << when;
+        EXPECT_EQ(e->title_last_height, h) << when;
+    };
+    expect_fresh_end("with text after the title");
+    t.send(TEM_CLEARTEXT);
+    ASSERT_EQ(t.content(), "  \tc");
+    expect_fresh_end("with nothing after the title");
+    t.send(TEM_SELECTALL);
+    t.send(TEM_CUT);
+    EXPECT_EQ(t.content(), "  \tc");
+    EXPECT_TRUE(t.consistent());
+}
+
+// A title of one tab in a wrapped control narrower than the tab: the line is
+// wider than the wrap width, within which the selection's hit test keeps its
+// point, so a drag to the title's end hit before the tab, inside the title.
+// Found by fuzz_messages.
+TEST(FuzzRegressions, DragToTheEndOfATitleWiderThanTheView) {
+    TeEdit t("test", TES_AUTOWRAP | TES_TITLE, 3, 10);
+    t.send(TEM_SETTITLETEXT, 1, (LPARAM) "\t");
+    ASSERT_EQ(t.content(), "\t");
+    t.send(HM_LBUTTONDOWN, KS_LEFTBUTTON, 0);
+    t.send(HM_MOUSEMOVE, KS_LEFTBUTTON, (LPARAM)0xFFFFFFFF);
+    mTextLayout* l = t.layout();
+    EXPECT_EQ(l->cursor, 1);
+    EXPECT_EQ(l->sel_begin, 1);
+    EXPECT_TRUE(t.consistent());
+}

@@ -149,8 +149,10 @@ int texteditor_get_text_char_size(mRedactor* self, int begin);
 void texteditor_update_title(mRedactor* self);
 void texteditor_update_title_line(mRedactor* self);
 void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL bLine);
-// Recomputes the title values when the characters of the title changed
-// (its last character regrouped with the text after it, see editor_title.cpp).
+// Brings the title values up to date after a change of the text or the
+// layout: all of them when the characters of the title changed (its last
+// character regrouped with the text after it, see editor_title.cpp), else
+// its end point, which moves with the text after the title.
 void texteditor_refresh_title(mRedactor* self);
 // Sets the eight title values other than title_idx to -1.
 void texteditor_clear_title_values(mRedactor* self);

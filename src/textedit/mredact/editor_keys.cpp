@@ -62,7 +62,9 @@ int copy_or_cut(mRedactor* self, bool cut) {
         return end - begin;
     }
     // What the clipboard did not take would be lost: keep it in the text.
-    if (!copied) return end - begin;
+    // A selection reaching into the title is not removed either: only
+    // setTitle writes the title's bytes.
+    if (!copied || (self->title_idx > 0 && begin < self->title_idx)) return end - begin;
     TE_BCALL(self, replace, begin, end - begin, nullptr, -1);
     texteditor_notify(self, TEN_CHANGE);
     return end - begin;

@@ -103,5 +103,13 @@ void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL b
 
 void texteditor_refresh_title(mRedactor* self) {
     if (!te_editor_ready(self) || self->title_idx <= 0 || !(GetWindowStyle(self->base.hwnd) & TES_TITLE)) return;
-    if (title_characters(self) != self->title_text_idx) texteditor_update_title(self);
+    int chars = title_characters(self);
+    if (chars != self->title_text_idx) {
+        texteditor_update_title(self);
+        return;
+    }
+    // The end point moves with the text after the title too: with nothing
+    // after it, the end of a title that fills its wrapped line is that
+    // line's end; with text after it, the start of the next line.
+    TE_LCALL(self, getCharPos, chars, &self->title_x, &self->title_y, &self->title_last_height, TRUE);
 }
