@@ -3,6 +3,8 @@
 // iterator in marbor_iter.cpp, the checker in marbor_validate.cpp.
 #include "marbor.h"
 
+#include <cstring>
+
 #include "marbor_internal.h"
 
 mCommArborNodeClass gmCommArborNodeClass = te_class_table<mCommArborNodeClass>(mCommArborNodeClassConstructor);
@@ -61,6 +63,39 @@ void marbor_sync_array(mCommArborNode* node) {
         }
         node->childArray[n++] = c;
     }
+}
+
+// The list gained `child` right after `after` (null: at its end) and held
+// `before` children until then: the array follows by one move (or is
+// rewritten from the list when it does not hold what the count says).
+static void marbor_array_insert(mCommArborNode* node, int before, mCommArborNode* after, mCommArborNode* child) {
+    mCommArborNode** a = node->childArray;
+    if (!a) return;
+    int at = before;
+    if (after) {
+        at = 0;
+        while (at < before && a[at] != after) ++at;
+        ++at;  // before + 1 when `after` is not there
+    }
+    if (before >= MARBOR_ARRAY_CAPACITY || at > before) {
+        marbor_sync_array(node);
+        return;
+    }
+    memmove(a + at + 1, a + at, (size_t)(before - at) * sizeof *a);
+    a[at] = child;
+}
+
+// The list lost `child` and held `before` children until then.
+static void marbor_array_remove(mCommArborNode* node, int before, mCommArborNode* child) {
+    mCommArborNode** a = node->childArray;
+    if (!a) return;
+    int at = 0;
+    while (at < before && at < MARBOR_ARRAY_CAPACITY && a[at] != child) ++at;
+    if (before > MARBOR_ARRAY_CAPACITY || at >= before || a[at] != child) {
+        marbor_sync_array(node);
+        return;
+    }
+    memmove(a + at, a + at + 1, (size_t)(before - at - 1) * sizeof *a);
 }
 
 static bool marbor_is_node(const mCommArborNode* node) {
@@ -248,7 +283,7 @@ static void marbor_link_leaf(mCommArborNode* parent, mCommArborNode* sibLeaf, mC
         while (*link) link = &(*link)->next;
         *link = leaf;
     }
-    marbor_sync_array(parent);
+    marbor_array_insert(parent, parent->numChildren, sibLeaf, leaf);
 }
 
 // Links a fresh leaf after sibLeaf (or last under parent). When the base
@@ -290,7 +325,7 @@ static bool marbor_unlink(mCommArborNode* parent, mCommArborNode* node) {
         if (*link == node) {
             *link = node->next;
             node->next = nullptr;
-            marbor_sync_array(parent);
+            marbor_array_remove(parent, parent->numChildren, node);
             return true;
         }
     }

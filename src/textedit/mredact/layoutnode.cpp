@@ -13,7 +13,8 @@
 // changeKey carries one line's change up to the root. A leaf's own key is set
 // by the layout before the call and never changed here; each inner node on the
 // way applies the differences, and where the changed line was the widest and
-// became narrower (or was removed), looks once through its own children.
+// became narrower (or was removed), looks once through its own children. The
+// leaf adds the change of zero_count to every node above it.
 #include "layout_internal.h"
 
 mTextLayoutNodeClass gmTextLayoutNodeClass =
@@ -73,18 +74,18 @@ static int widest_child(const mTextLayoutNode* node) {
     return w;
 }
 
-// Whether a leaf may be a zero byte's line depends on its whole key, which a
-// change record does not carry: the leaf's parent counts its leaves again and
-// hands the difference to every node above it (each change starts at a leaf,
-// so it passes exactly one parent of leaves).
-static void recount_zero_candidates(mTextLayoutNode* self) {
-    int n = 0;
-    for (const mCommArborNode* c = self->base.children; c; c = c->next)
-        n += textlayout_zero_candidate(te_cast<const mTextLayoutNode>(c));
-    int delta = n - self->zero_count;
+// Whether a leaf was a possible zero byte's line before the change `d` to
+// its key (the key already holds the new values).
+static int zero_candidate_before(const mTextLayoutNode* leaf, const mTextLayoutNodeDiff* d) {
+    return leaf->str_count - d->strdiff == 1 && d->old_width == 0 && leaf->para_count - d->paradiff == 0 ? 1 : 0;
+}
+
+// The count of possible zero byte's lines is carried up by the changed leaf
+// itself: a change record holds differences only, from which an inner node
+// could not tell whether the leaf's whole key made it one before or after.
+static void pass_zero_change(mTextLayoutNode* leaf, int delta) {
     if (delta == 0) return;
-    self->zero_count = n;
-    for (mCommArborNode* up = self->base.parent; up; up = up->parent) te_node(up)->zero_count += delta;
+    for (mCommArborNode* up = leaf->base.parent; up; up = up->parent) te_node(up)->zero_count += delta;
 }
 
 static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
@@ -92,7 +93,6 @@ static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
     self->str_count += d->strdiff;
     self->height += d->hdiff;
     self->para_count += d->paradiff;
-    if (self->base.level == 1) recount_zero_candidates(self);
     if (d->new_width > d->old_width) {
         if (d->new_width > self->width) self->width = d->new_width;
     } else if (d->new_width < d->old_width && d->old_width == self->width) {
@@ -106,14 +106,19 @@ static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
 static void mTextLayoutNode_changeKey(mTextLayoutNode* self, void* pdiff, int deltaChild) {
     mTextLayoutNodeDiff local;
     mTextLayoutNodeDiff* d = static_cast<mTextLayoutNodeDiff*>(pdiff);
+    bool leaf = self->base.level == 0;
     if (!pdiff) {
         local = {self->str_count, self->text_count, self->height, 0, self->width, self->para_count};
         d = &local;
+        if (leaf) pass_zero_change(self, textlayout_zero_candidate(self));
     } else if (pdiff == MARBOR_DIFF_REMOVE) {
         local = {-self->str_count, -self->text_count, -self->height, self->width, 0, -self->para_count};
         d = &local;
-    } else if (self->base.level != 0) {
+        if (leaf) pass_zero_change(self, -textlayout_zero_candidate(self));
+    } else if (!leaf) {
         apply_diff(self, d);
+    } else {
+        pass_zero_change(self, textlayout_zero_candidate(self) - zero_candidate_before(self, d));
     }
     mCommArborNode_changeKey(&self->base, d, deltaChild);
 }
