@@ -45,6 +45,7 @@ CaretPos caret_by_line(const TeEdit& h, bool sel = false) {
     c.result = (int)h.send(sel ? TEM_GETLINESELPOS : TEM_GETLINECARETPOS, &c.index, &c.col);
     return c;
 }
+int e_title_end(const TeEdit& h) { return h.ed()->title_idx > 0 ? h.ed()->title_idx : 0; }
 int cursor(const TeEdit& h, bool sel = false) {
     mRedactor* e = h.ed();
     return TE_LCALL(e, getCursor, nullptr, nullptr, nullptr, sel ? TRUE : FALSE);
@@ -623,6 +624,74 @@ INSTANTIATE_TEST_SUITE_P(All, EditorQueryDiff,
                                            DiffCase{0, true, true}, DiffCase{1, false, false}, DiffCase{1, true, false},
                                            DiffCase{1, false, true}, DiffCase{1, true, true}, DiffCase{2, false, false},
                                            DiffCase{2, true, false}, DiffCase{2, false, true}, DiffCase{2, true, true}),
+                         [](const ::testing::TestParamInfo<DiffCase>& i) {
+                             return std::string(kFonts[i.param.font].font[4] ? kFonts[i.param.font].font + 5 : "latin") +
+                                    (i.param.wrap ? "_wrap" : "_nowrap") + (i.param.title ? "_title" : "");
+                         });
+
+// --- paragraph lengths with zero bytes ----------------------------------------------------
+
+// TEM_GETPARALENGTH as the bytes were once read for it: the visible bytes from
+// the paragraph's start up to its line return, a zero byte or the end.
+int scanned_para_len(const std::string& content, int start) {
+    if (start < 0 || start >= (int)content.size()) return 0;
+    size_t end = content.find_first_of(std::string("\n\0", 2), (size_t)start);
+    return (int)((end == std::string::npos ? content.size() : end) - (size_t)start);
+}
+
+// Every paragraph (and two beyond): the answer from the tree against the
+// bytes, through the message and with the start position.
+void check_para_lengths(TeEdit& h) {
+    mRedactor* e = h.ed();
+    ASSERT_EQ(h.fault(), "");
+    std::string content = h.content();
+    int n = para_count(h);
+    for (int i = 0; i <= n + 1; ++i) {
+        SCOPED_TRACE(testing::Message() << "paragraph " << i);
+        int start = -7;
+        int len = klass(e)->getParaLength(e, i, &start);
+        EXPECT_EQ(len, para_len(h, i));
+        EXPECT_GE(start, e->title_idx > 0 ? e->title_idx : 0);
+        EXPECT_EQ(len, scanned_para_len(content, start));
+    }
+    EXPECT_EQ(para_len(h, -1), -1);
+}
+
+class EditorQueryZero : public EditorQuery, public ::testing::WithParamInterface<DiffCase> {};
+
+TEST_P(EditorQueryZero, ParagraphLengthsStopAtZeroBytesAfterEveryEdit) {
+    const DiffCase& dc = GetParam();
+    FontCase f = kFonts[dc.font];
+    // Zero bytes alone, in runs, after a line return and after a byte that
+    // begins a multi-byte character.
+    for (std::string z : {std::string(1, '\0'), std::string(2, '\0'), std::string("\n\0", 2),
+                          std::string("\xE4\0", 2), std::string("\xB0\0", 2)})
+        f.pieces.push_back(z);
+    DWORD style = (dc.wrap ? TES_AUTOWRAP : 0) | (dc.title ? TES_TITLE : 0);
+    TeEdit h({.font = f.font, .style = style, .width = 120, .height = 200});
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        h.set_title("");
+        h.replace_all(random_text(rng, f, (int)(rng() % 80)));
+        if (dc.title && rng() % 4) h.set_title(random_text(rng, kFonts[dc.font], 1 + (int)(rng() % 8)));
+        ASSERT_NO_FATAL_FAILURE(check_para_lengths(h));
+        for (int step = 0; step < 12; ++step) {
+            SCOPED_TRACE(testing::Message() << "step " << step);
+            int lo = e_title_end(h), count = h.count();
+            int at = lo + (int)(rng() % (unsigned)(count - lo + 1));
+            int del = (int)(rng() % 4);
+            if (at + del > count) del = count - at;
+            h.replace(at, del, random_text(rng, f, (int)(rng() % 4)));
+            ASSERT_NO_FATAL_FAILURE(check_para_lengths(h));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EditorQueryZero,
+                         ::testing::Values(DiffCase{0, false, false}, DiffCase{0, true, true}, DiffCase{1, false, true},
+                                           DiffCase{1, true, false}, DiffCase{2, false, false},
+                                           DiffCase{2, true, true}),
                          [](const ::testing::TestParamInfo<DiffCase>& i) {
                              return std::string(kFonts[i.param.font].font[4] ? kFonts[i.param.font].font + 5 : "latin") +
                                     (i.param.wrap ? "_wrap" : "_nowrap") + (i.param.title ? "_title" : "");

@@ -321,3 +321,77 @@ TEST(LayoutConvertRandom, BytesAndCharactersRoundTrip) {
 }
 
 }  // namespace
+
+namespace {
+
+// textlayout_seek in every dimension against a walk over the leaves: the
+// first leaf whose running total exceeds the target, with the sums before it,
+// for every target from -1 to past the total (so both ends of every node's
+// children are reached), after random edits with zero bytes.
+TEST(LayoutSeek, EveryDimensionAgreesWithTheWalk) {
+    const te_dim dims[] = {TE_DIM_LINE, TE_DIM_PARA, TE_DIM_STR, TE_DIM_TEXT, TE_DIM_Y, TE_DIM_ZERO};
+    const std::string pieces[] = {"a", "bb", "\xE4\xB8\xAD", "\n", std::string(1, '\0'), "word ", "\n\n"};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937 rng(seed);
+        LayoutPair p("test-utf8", seed % 2 ? 40 : TE_NO_WRAP);
+        ASSERT_TRUE(p.ok());
+        for (int step = 0; step < 40; ++step) {
+            std::string s;
+            for (int i = (int)(rng() % 40); i > 0; --i) s += pieces[rng() % 7];
+            int at = (int)(rng() % (unsigned)(p.count() + 1));
+            p.replace(at, std::min((int)(rng() % 8), p.count() - at), s);
+        }
+        std::string why;
+        ASSERT_TRUE(p.check(&why)) << why;
+        std::vector<LineKey> keys = p.lines();
+        std::vector<mTextLayoutNode*> leaves;
+        mCommArborLeafIterator it = textlayout_leaf_iterator(p.layout, nullptr);
+        for (mCommArborNode* n = klass(&it)->getCurrent(&it); n; n = klass(&it)->next(&it)) leaves.push_back(te_node(n));
+        ASSERT_EQ(leaves.size(), keys.size());
+        ASSERT_GT(leaves.size(), 100u);  // a tree of three levels or more
+        auto value = [&](size_t i, te_dim d) -> long long {
+            const mTextLayoutNode* l = leaves[i];
+            switch (d) {
+                case TE_DIM_LINE: return 1;
+                case TE_DIM_PARA: return l->para_count;
+                case TE_DIM_STR: return l->str_count;
+                case TE_DIM_TEXT: return l->text_count;
+                case TE_DIM_Y: return l->height;
+                default: return l->str_count == 1 && l->width == 0 && l->para_count == 0;
+            }
+        };
+        for (te_dim d : dims) {
+            long long total = 0;
+            for (size_t i = 0; i < leaves.size(); ++i) total += value(i, d);
+            te_path path;
+            for (long long target = -1; target <= total + 1; ++target) {
+                SCOPED_TRACE(testing::Message() << "dimension " << d << " target " << target);
+                te_sums want{}, got{};
+                size_t i = 0;
+                long long run = 0;
+                for (; i < leaves.size() && target >= 0; ++i) {
+                    if (run + value(i, d) > target) break;
+                    run += value(i, d);
+                    want.line += 1, want.para += value(i, TE_DIM_PARA), want.str += value(i, TE_DIM_STR);
+                    want.text += value(i, TE_DIM_TEXT), want.y += value(i, TE_DIM_Y), want.zero += value(i, TE_DIM_ZERO);
+                }
+                mTextLayoutNode* expect = target >= 0 && i < leaves.size() ? leaves[i] : nullptr;
+                // Alone and along the way of the descent before.
+                for (te_path* way : {(te_path*)nullptr, &path}) {
+                    mTextLayoutNode* found = textlayout_seek(p.layout, d, target, &got, way);
+                    ASSERT_EQ(found, expect);
+                    if (target < 0) continue;
+                    EXPECT_EQ(got.line, want.line);
+                    EXPECT_EQ(got.para, want.para);
+                    EXPECT_EQ(got.str, want.str);
+                    EXPECT_EQ(got.text, want.text);
+                    EXPECT_EQ(got.y, want.y);
+                    EXPECT_EQ(got.zero, want.zero);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -244,7 +244,8 @@ TEST_F(Arbor, SplitsClimbToANewRoot) {
     size_t n = ttree_leaves(tree).size();
     long allocations = tvkTestAllocationCount();
     insert_after(0);
-    EXPECT_EQ(tvkTestAllocationCount() - allocations, 1 + 4);  // the leaf, three splits and a root
+    // The leaf, then three splits and a root, each inner node with its child array.
+    EXPECT_EQ(tvkTestAllocationCount() - allocations, 1 + 2 * 4);
     EXPECT_EQ(tree->rootNode->level, 4);
     EXPECT_EQ(ttree_shape(tree, 4), "2");
     EXPECT_EQ(ttree_leaves(tree).size(), n + 1);
@@ -504,7 +505,8 @@ TEST_F(Arbor, IteratorInsertAppendsInOrderAndSplitsFullParents) {
 
 TEST_F(Arbor, ConstructionWithoutMemoryLeavesARootlessHarmlessTree) {
     long made = g_tnode_live;
-    for (long n = 1; n <= 4; ++n) {
+    // The tree, the root and its child array, two leaves.
+    for (long n = 1; n <= 5; ++n) {
         tvkTestFailAllocation(n);
         mCommArbor* t = ttree_new();
         tvkTestFailAllocation(0);
@@ -534,7 +536,7 @@ TEST_F(Arbor, ConstructionWithoutMemoryLeavesARootlessHarmlessTree) {
         tvkDeleteObject(t);
         EXPECT_EQ(ttree_fault(tree), "");
     }
-    tvkTestFailAllocation(5);
+    tvkTestFailAllocation(6);
     mCommArbor* t = ttree_new();
     tvkTestFailAllocation(0);
     EXPECT_EQ(ttree_fault(t), "");
@@ -542,7 +544,7 @@ TEST_F(Arbor, ConstructionWithoutMemoryLeavesARootlessHarmlessTree) {
 }
 
 TEST_F(Arbor, BaseTreeConstructionFailsCleanly) {
-    for (long n = 1; n <= 4; ++n) {
+    for (long n = 1; n <= 5; ++n) {
         tvkTestFailAllocation(n);
         mObject* t = tvkNewObject(&gmCommArborClass, 0);
         tvkTestFailAllocation(0);
@@ -579,7 +581,7 @@ TEST_F(Arbor, InsertionThatCannotAllocateItsSplitsIsRefused) {
         EXPECT_EQ(ttree_shape(tree, 1), shape) << n;
         tvkDeleteObject(&l->base);
     }
-    EXPECT_EQ(failures, 4);
+    EXPECT_EQ(failures, 8);  // three splits and a root, each node and its child array
 }
 
 TEST_F(Arbor, IteratorInsertWithoutMemoryStaysPut) {
@@ -597,6 +599,26 @@ TEST_F(Arbor, IteratorInsertWithoutMemoryStaysPut) {
         EXPECT_EQ(ttree_fault(tree), "") << fail;
         tvkDeleteObject(&l->base);
     }
+}
+
+// Every inner node of a tree grown and shrunk by the base operations keeps a
+// child array (the checker holds it to the list), so descents take the fast way.
+TEST_F(Arbor, InnerNodesKeepTheirChildArrays) {
+    grow_to(500);
+    Iter it(tree, leaf(40));
+    for (int i = 0; i < 300; ++i) it.remove();
+    ASSERT_EQ(ttree_fault(tree), "");
+    std::vector<mCommArborNode*> todo{tree->rootNode};
+    int inner = 0;
+    while (!todo.empty()) {
+        mCommArborNode* n = todo.back();
+        todo.pop_back();
+        if (n->level == 0) continue;
+        ++inner;
+        EXPECT_NE(n->childArray, nullptr) << "level " << n->level;
+        for (mCommArborNode* c = n->children; c; c = c->next) todo.push_back(c);
+    }
+    EXPECT_GT(inner, 10);
 }
 
 TEST_F(Arbor, DeletionAndJoinsNeverAllocate) {
@@ -625,8 +647,9 @@ TEST_F(Arbor, OverfullNodesSplitAndStopCleanlyWithoutMemory) {
     EXPECT_EQ(lazy->rootNode->numChildren, 20);
     EXPECT_NE(ttree_fault(lazy).find("children (most 12)"), std::string::npos);
 
-    // The new root or the first sibling cannot be made: nothing changes.
-    for (long n = 1; n <= 2; ++n) {
+    // The new root or the first sibling (or the child array of either) cannot
+    // be made: nothing changes.
+    for (long n = 1; n <= 4; ++n) {
         long live = g_tnode_live;
         tvkTestFailAllocation(n);
         gmCommArborClass.rebalanceNode(lazy, lazy->rootNode);
@@ -636,7 +659,7 @@ TEST_F(Arbor, OverfullNodesSplitAndStopCleanlyWithoutMemory) {
         EXPECT_EQ(g_tnode_live, live) << n;
     }
     // The second sibling cannot be made: 6 + 14, consistent but for the bound.
-    tvkTestFailAllocation(3);
+    tvkTestFailAllocation(5);
     gmCommArborClass.rebalanceNode(lazy, lazy->rootNode);
     tvkTestFailAllocation(0);
     EXPECT_EQ(ttree_shape(lazy, 1), "6 14");

@@ -3,6 +3,8 @@
 // iterator in marbor_iter.cpp, the checker in marbor_validate.cpp.
 #include "marbor.h"
 
+#include <cstring>
+
 #include "marbor_internal.h"
 
 mCommArborNodeClass gmCommArborNodeClass = te_class_table<mCommArborNodeClass>(mCommArborNodeClassConstructor);
@@ -37,6 +39,65 @@ mCommArborNode* marbor_left_leaf(mCommArborNode* from) {
     return from;
 }
 
+mCommArborNode* marbor_new_inner(mCommArbor* self) {
+    mCommArborNode* node = klass(self)->newNode(self);
+    if (!node) return nullptr;
+    if (!node->childArray) {
+        node->childArray = static_cast<mCommArborNode**>(tvkMalloc(MARBOR_ARRAY_CAPACITY * sizeof(mCommArborNode*)));
+        if (!node->childArray) {
+            tvkDeleteObject(node);
+            return nullptr;
+        }
+    }
+    return node;
+}
+
+void marbor_sync_array(mCommArborNode* node) {
+    if (!node || !node->childArray) return;
+    int n = 0;
+    for (mCommArborNode* c = node->children; c; c = c->next) {
+        if (n == MARBOR_ARRAY_CAPACITY) {
+            tvkFree(node->childArray);
+            node->childArray = nullptr;
+            return;
+        }
+        node->childArray[n++] = c;
+    }
+}
+
+// The list gained `child` right after `after` (null: at its end) and held
+// `before` children until then: the array follows by one move (or is
+// rewritten from the list when it does not hold what the count says).
+static void marbor_array_insert(mCommArborNode* node, int before, mCommArborNode* after, mCommArborNode* child) {
+    mCommArborNode** a = node->childArray;
+    if (!a) return;
+    int at = before;
+    if (after) {
+        at = 0;
+        while (at < before && a[at] != after) ++at;
+        ++at;  // before + 1 when `after` is not there
+    }
+    if (before >= MARBOR_ARRAY_CAPACITY || at > before) {
+        marbor_sync_array(node);
+        return;
+    }
+    memmove(a + at + 1, a + at, (size_t)(before - at) * sizeof *a);
+    a[at] = child;
+}
+
+// The list lost `child` and held `before` children until then.
+static void marbor_array_remove(mCommArborNode* node, int before, mCommArborNode* child) {
+    mCommArborNode** a = node->childArray;
+    if (!a) return;
+    int at = 0;
+    while (at < before && at < MARBOR_ARRAY_CAPACITY && a[at] != child) ++at;
+    if (before > MARBOR_ARRAY_CAPACITY || at >= before || a[at] != child) {
+        marbor_sync_array(node);
+        return;
+    }
+    memmove(a + at, a + at + 1, (size_t)(before - at - 1) * sizeof *a);
+}
+
 static bool marbor_is_node(const mCommArborNode* node) {
     return node && _tolvik_vorInstanceOf(te_obj(node), tvk_root_table(&gmCommArborNodeClass));
 }
@@ -48,6 +109,7 @@ static void mCommArborNode_construct(mCommArborNode* self, DWORD_PTR) {
     self->parent = self->next = self->children = nullptr;
     self->level = self->numChildren = 0;
     self->numLeaves = 0;
+    self->childArray = nullptr;
 }
 
 static void mCommArborNode_destroy(mCommArborNode* self) {
@@ -58,6 +120,8 @@ static void mCommArborNode_destroy(mCommArborNode* self) {
     }
     self->numChildren = 0;
     self->numLeaves = 0;
+    tvkFree(self->childArray);
+    self->childArray = nullptr;
     gmObjectClass.destroy(te_obj(self));
 }
 
@@ -116,7 +180,7 @@ static void mCommArbor_construct(mCommArbor* self, DWORD_PTR) {
     self->maxChildrenNum = 12;
     self->rootNode = nullptr;
     const mCommArborClass* c = klass(self);
-    mCommArborNode* root = c->newNode(self);
+    mCommArborNode* root = marbor_new_inner(self);
     if (!root) return;
     mCommArborNode* first = c->newLeaf(self);
     mCommArborNode* second = first ? c->newLeaf(self) : nullptr;
@@ -133,6 +197,7 @@ static void mCommArbor_construct(mCommArbor* self, DWORD_PTR) {
     root->children = first;
     root->numChildren = 2;
     root->numLeaves = 2;
+    marbor_sync_array(root);
     self->rootNode = root;
 }
 
@@ -212,12 +277,13 @@ static void marbor_link_leaf(mCommArborNode* parent, mCommArborNode* sibLeaf, mC
     if (sibLeaf) {
         leaf->next = sibLeaf->next;
         sibLeaf->next = leaf;
-        return;
+    } else {
+        leaf->next = nullptr;
+        mCommArborNode** link = &parent->children;
+        while (*link) link = &(*link)->next;
+        *link = leaf;
     }
-    leaf->next = nullptr;
-    mCommArborNode** link = &parent->children;
-    while (*link) link = &(*link)->next;
-    *link = leaf;
+    marbor_array_insert(parent, parent->numChildren, sibLeaf, leaf);
 }
 
 // Links a fresh leaf after sibLeaf (or last under parent). When the base
@@ -259,6 +325,7 @@ static bool marbor_unlink(mCommArborNode* parent, mCommArborNode* node) {
         if (*link == node) {
             *link = node->next;
             node->next = nullptr;
+            marbor_array_remove(parent, parent->numChildren, node);
             return true;
         }
     }

@@ -12,7 +12,11 @@
 //  - leaves have level 0, an inner node's children have its level - 1;
 //  - non-root inner nodes have 6..12 children, the root at most 12;
 //  - numChildren, numLeaves and the derived keys agree with the children;
-//  - the root has level >= 1 and the tree has at least two leaves.
+//  - the root has level >= 1 and the tree has at least two leaves;
+//  - a child array, where there is one, lists the children as the list does.
+//
+// Every inner node the tree makes (newNode) gets a child array, allocated with
+// it: a node is made with its array or not at all.
 //
 // Out of memory: a tree whose three first nodes cannot all be made keeps no
 // root (rootNode null) and no node; its operations then do nothing (search
@@ -33,7 +37,17 @@ struct mCommArborNode {
     uint16_t level;            // 0 for a leaf, children's level + 1 otherwise
     uint16_t numChildren;      // length of the children list
     uint32_t numLeaves;        // leaves below; 0 for a leaf
+    // An inner node's children in list order (numChildren of them), kept
+    // beside the list so that a descent reads one level from one or two cache
+    // lines; null for a leaf and for an inner node without one (its children
+    // outgrew MARBOR_ARRAY_CAPACITY, or it was made by a caller that gave it
+    // none). Owned.
+    mCommArborNode** childArray;
 };
+
+// Slots of a child array: one more than the default upper bound, the most an
+// inner node holds between a leaf's insertion and the split that follows.
+enum { MARBOR_ARRAY_CAPACITY = 13 };
 
 struct mCommArborNodeClass {
     mObjectClass base;

@@ -21,6 +21,14 @@ void marbor_bounds(const mCommArbor* self, int* min, int* max);
 // True when `node` lies in `self`'s tree (its chain of parents ends at the root).
 bool marbor_owns(const mCommArbor* self, const mCommArborNode* node);
 
+// A new inner node with its child array (newNode, then the array); null when
+// either cannot be made.
+mCommArborNode* marbor_new_inner(mCommArbor* self);
+
+// Rewrites `node`'s child array from its list after the list changed; an
+// array the list has outgrown is released (the node then has none).
+void marbor_sync_array(mCommArborNode* node);
+
 // Follows first children from `from` down to level 0; null when a node on the
 // way has no children.
 mCommArborNode* marbor_left_leaf(mCommArborNode* from);

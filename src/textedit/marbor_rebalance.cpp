@@ -23,7 +23,7 @@ int marbor_splits_needed(const mCommArbor* self, const mCommArborNode* parent) {
 bool marbor_reserve_fill(mCommArbor* self, marbor_reserve* r, int count) {
     if (count > marbor_reserve::capacity) count = marbor_reserve::capacity;
     while (r->count < count) {
-        mCommArborNode* node = klass(self)->newNode(self);
+        mCommArborNode* node = marbor_new_inner(self);
         if (!node) {
             marbor_reserve_release(r);
             return false;
@@ -39,7 +39,7 @@ void marbor_reserve_release(marbor_reserve* r) {
 
 static mCommArborNode* marbor_take_node(mCommArbor* self, marbor_reserve* r) {
     if (r && r->count > 0) return r->nodes[--r->count];
-    return klass(self)->newNode(self);
+    return marbor_new_inner(self);
 }
 
 static mCommArborNode* marbor_nth_child(mCommArborNode* node, int n) {
@@ -65,6 +65,9 @@ static void marbor_split_once(mCommArbor* self, mCommArborNode* node, mCommArbor
     mCommArborNode* cut = marbor_nth_child(node, min);
     s->children = cut ? cut->next : nullptr;
     if (cut) cut->next = nullptr;
+    marbor_sync_array(node);
+    marbor_sync_array(s);
+    marbor_sync_array(node->parent);
     klass(self)->recomputeNodeInfo(self, node);
     node->parent->numChildren = (uint16_t)(node->parent->numChildren + 1);
 }
@@ -88,6 +91,7 @@ static mCommArborNode* marbor_split(mCommArbor* self, mCommArborNode* node, marb
         root->level = (uint16_t)(node->level + 1);
         root->children = node;
         node->next = nullptr;
+        marbor_sync_array(root);
         klass(self)->recomputeNodeInfo(self, root);
         self->rootNode = root;
     }
@@ -146,12 +150,16 @@ static mCommArborNode* marbor_join(mCommArbor* self, mCommArborNode* node, int m
         mCommArborNode* cut = marbor_nth_child(left, total / 2);
         right->children = cut ? cut->next : nullptr;
         if (cut) cut->next = nullptr;
+        marbor_sync_array(left);
+        marbor_sync_array(right);
         c->recomputeNodeInfo(self, left);
         c->recomputeNodeInfo(self, right);
         return left;
     }
+    marbor_sync_array(left);
     c->recomputeNodeInfo(self, left);
     left->next = right->next;
+    marbor_sync_array(left->parent);
     left->parent->numChildren = (uint16_t)(left->parent->numChildren - 1);
     right->children = nullptr;
     right->next = right->parent = nullptr;

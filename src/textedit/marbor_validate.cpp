@@ -49,6 +49,15 @@ static bool marbor_check_children(const marbor_check& c, const mCommArborNode* n
     if (below != node->numLeaves)
         return marbor_fail(c, "node %p: numLeaves %u, %llu leaves below", (const void*)node, node->numLeaves,
                            (unsigned long long)below);
+    if (node->childArray) {
+        if (count > MARBOR_ARRAY_CAPACITY)
+            return marbor_fail(c, "node %p has a child array but %ld children", (const void*)node, count);
+        long i = 0;
+        for (const mCommArborNode* child = node->children; child; child = child->next, ++i)
+            if (node->childArray[i] != child)
+                return marbor_fail(c, "node %p: child array slot %ld holds %p, the list %p", (const void*)node, i,
+                                   (const void*)node->childArray[i], (const void*)child);
+    }
     if (count > c.max) return marbor_fail(c, "node %p has %ld children (most %d)", (const void*)node, count, c.max);
     if (node->parent && count < c.min)
         return marbor_fail(c, "node %p has %ld children (fewest %d)", (const void*)node, count, c.min);
@@ -64,8 +73,8 @@ static bool marbor_check_subtree(const marbor_check& c, const mCommArborNode* no
         return marbor_fail(c, "node %p: parent %p, found under %p", (const void*)node, (const void*)node->parent,
                            (const void*)parent);
     if (node->level == 0) {
-        if (node->children || node->numChildren || node->numLeaves)
-            return marbor_fail(c, "leaf %p has children or counts", (const void*)node);
+        if (node->children || node->numChildren || node->numLeaves || node->childArray)
+            return marbor_fail(c, "leaf %p has children, counts or a child array", (const void*)node);
         *leaves = 1;
     } else if (!marbor_check_children(c, node, leaves)) {
         return false;

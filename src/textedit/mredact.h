@@ -78,6 +78,9 @@ struct mTextLayoutNode {
     int width;       // measured width in pixels; inner: the maximum below
     int height;      // measured height + line spacing; inner: sum
     int para_count;  // leaf: 1 when its last byte is a line return, else 0; inner: sum
+    // Inner: the leaves below that may be a zero byte's line (one byte, no
+    // width, no line return; see textlayout_zero_candidate); leaf: always 0.
+    int zero_count;
 };
 
 struct mTextLayoutNodeClass {

@@ -8,11 +8,14 @@
 // character positions counted from the end of the title. Paragraph and line
 // numbers go through the title conversion of editor_title.cpp.
 //
-// Lines are found by descending the layout tree by its counts (numLeaves,
-// para_count, str_count, text_count, height), never by walking the leaves from
-// the first one: every query costs O(log lines) plus, where a text is read,
-// the bytes it reads. A line "ends with a line return" exactly when its
-// para_count is 1 (the layout's checker holds that against the buffer).
+// Lines are found by descending the layout tree by its counts
+// (textlayout_seek: numLeaves, para_count, str_count, text_count, height,
+// zero_count), never by walking the leaves from the first one: every query
+// costs O(log lines) plus, where a text is read, the bytes it reads. A line
+// "ends with a line return" exactly when its para_count is 1, and a zero byte
+// is a one-byte line of its own (the layout's checker holds both against the
+// buffer), so the length of a paragraph up to its line return or first zero
+// byte comes from the tree too.
 #include <climits>
 #include <cstring>
 
@@ -28,62 +31,56 @@ struct te_line_ref {
     long long str_start;    // bytes before it
     long long text_start;   // characters before it
     long long y;            // content y of its top
+    long long zeros;        // lines before it that may be a zero byte's
 };
 
 long long leaves_of(const mCommArborNode* n) { return n->level == 0 ? 1 : (long long)n->numLeaves; }
 
-void add_sums(te_line_ref* r, const mTextLayoutNode* n) {
-    r->lines += leaves_of(&n->base);
-    r->paras += n->para_count;
-    r->str_start += n->str_count;
-    r->text_start += n->text_count;
-    r->y += n->height;
-}
-
-// One root-to-leaf descent: at each level the first child for which
-// `inside(sums so far, child)` holds is entered, the ones before it summed.
-template <class Inside>
-te_line_ref descend(mTextLayout* layout, Inside inside) {
-    te_line_ref r{nullptr, 0, 0, 0, 0, 0};
-    mTextLayoutNode* node = textlayout_root(layout);
-    if (!node) return r;
-    if (node->base.level == 0) {
-        if (inside(r, node)) r.line = node;
-        return r;
-    }
-    while (node->base.level > 0) {
-        mTextLayoutNode* next = nullptr;
-        for (mCommArborNode* c = node->base.children; c; c = c->next) {
-            if (inside(r, te_node(c))) {
-                next = te_node(c);
-                break;
-            }
-            add_sums(&r, te_node(c));
-        }
-        if (!next) return r;
-        node = next;
-    }
-    r.line = node;
-    return r;
+te_line_ref seek_line(mTextLayout* layout, te_dim dim, long long target, te_path* path = nullptr) {
+    te_sums s;
+    mTextLayoutNode* line = textlayout_seek(layout, dim, target, &s, path);
+    return te_line_ref{line, s.line, s.para, s.str, s.text, s.y, s.zero};
 }
 
 // Visual line `n`, counted from 0.
-te_line_ref line_by_number(mTextLayout* layout, long long n) {
-    return descend(layout, [n](const te_line_ref& r, const mTextLayoutNode* c) {
-        return r.lines + leaves_of(&c->base) > n;
-    });
-}
+te_line_ref line_by_number(mTextLayout* layout, long long n) { return seek_line(layout, TE_DIM_LINE, n); }
 
 // The line that closes paragraph `p`: the (p+1)-th line ending with a line return.
-te_line_ref para_end_line(mTextLayout* layout, long long p) {
-    return descend(layout, [p](const te_line_ref& r, const mTextLayoutNode* c) { return r.paras + c->para_count > p; });
+te_line_ref para_end_line(mTextLayout* layout, long long p) { return seek_line(layout, TE_DIM_PARA, p); }
+
+// Paragraph `p` (>= 0) as the tree has it: where it starts, and the line
+// that closes it. Two descents that share their way down.
+struct te_para_ref {
+    long long str_start, text_start;  // its first byte and character (the totals past the last paragraph)
+    long long zeros;                  // lines before it that may be a zero byte's
+    te_line_ref close;                // the line ending with its line return; null for the last paragraph
+    long long str_end, text_end;      // the end of the close line, or the totals
+};
+
+te_para_ref para_by_number(mTextLayout* layout, long long p) {
+    mTextLayoutNode* root = textlayout_root(layout);
+    long long total_str = root ? root->str_count : 0, total_text = root ? root->text_count : 0;
+    long long total_zero = root ? textlayout_zero_candidate(root) : 0;
+    te_para_ref r{0, 0, 0, {}, total_str, total_text};
+    te_path path;
+    if (p > 0) {
+        // It starts after the line that closes paragraph p - 1, which ends
+        // with a line return and so is no zero byte's line.
+        te_line_ref prev = seek_line(layout, TE_DIM_PARA, p - 1, &path);
+        r.str_start = prev.line ? prev.str_start + prev.line->str_count : total_str;
+        r.text_start = prev.line ? prev.text_start + prev.line->text_count : total_text;
+        r.zeros = prev.line ? prev.zeros : total_zero;
+    }
+    r.close = seek_line(layout, TE_DIM_PARA, p, &path);
+    if (r.close.line) {
+        r.str_end = r.close.str_start + r.close.line->str_count;
+        r.text_end = r.close.text_start + r.close.line->text_count;
+    }
+    return r;
 }
 
 // The line that holds byte `b`.
-te_line_ref line_by_str(mTextLayout* layout, long long b) {
-    return descend(layout,
-                   [b](const te_line_ref& r, const mTextLayoutNode* c) { return r.str_start + c->str_count > b; });
-}
+te_line_ref line_by_str(mTextLayout* layout, long long b) { return seek_line(layout, TE_DIM_STR, b); }
 
 int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 
@@ -100,37 +97,91 @@ int title_bytes_in(mRedactor* self, int col) {
 }
 
 // Visible bytes from byte `pos`, up to the next line return, zero byte or end
-// of text, at most `limit` (negative: none); *text the bytes there.
-int visible_run_at(mRedactor* self, int pos, int limit, const char** text) {
+// of text, at most `limit` (negative: none); *text the bytes there, valid
+// while the iterator handed back in *keep (when asked for) is not released.
+int visible_run_at(mRedactor* self, int pos, int limit, const char** text, ITextIterator** keep = nullptr) {
     *text = nullptr;
+    if (keep) *keep = nullptr;
     ITextIterator* it = TE_BCALL(self, getAt, pos);
     if (!it) return -1;
     int visible = 0;
     int len = limit;
     if (TE_ICALL(it, index) == pos) *text = TE_ICALL(it, getMore, &len, &visible, FALSE);
-    TE_ICALL(it, releaseIterator);
+    if (keep)
+        *keep = it;
+    else
+        TE_ICALL(it, releaseIterator);
     return *text ? visible : 0;
 }
 
-// Copies `n` bytes at byte `at` into `buffer` and terminates them; a zero
-// byte in the text ends the copy and the rest is zero-filled.
-int copy_out(mRedactor* self, int at, int n, char* buffer) {
-    if (n <= 0) {
-        buffer[0] = '\0';
-        return 0;
-    }
+// Copies `n` (>= 0) bytes of a visible run into `buffer` and terminates them.
+int copy_run(const char* run, int n, char* buffer) {
+    if (n > 0) memcpy(buffer, run, (size_t)n);
+    buffer[n > 0 ? n : 0] = '\0';
+    return n > 0 ? n : 0;
+}
+
+void release(ITextIterator* it) {
+    if (it) TE_ICALL(it, releaseIterator);
+}
+
+// The first zero byte in [from, end) (end when there is none), from the
+// lines that may be a zero byte's, `k` of which come before the line of
+// `from`: the tree finds each such line; its byte tells. After a few that
+// hold another byte (a character of no width alone on its line), the rest of
+// the range is searched in the text. A text iterator that cannot be made
+// answers `from`, as the scan of the run did.
+long long first_zero_byte(mRedactor* self, long long k, long long from, long long end) {
+    constexpr int kTries = 8;
+    ITextIterator* it = nullptr;
     const char* text = nullptr;
-    ITextIterator* it = TE_BCALL(self, getAt, at);
-    int got = 0;
-    if (it) {
-        int len = n;
-        if (TE_ICALL(it, index) == at) text = TE_ICALL(it, getMore, &len, nullptr, FALSE);
-        got = text ? (len < n ? len : n) : 0;
-        TE_ICALL(it, releaseIterator);
+    long long found = end;
+    for (int tries = 0;; ++tries, ++k) {
+        te_line_ref c = seek_line(self->textLayout, TE_DIM_ZERO, k);
+        if (!c.line || c.str_start >= end) break;
+        if (!it) {
+            it = TE_BCALL(self, getAt, (int)from);
+            int len = -1;
+            if (it && TE_ICALL(it, index) == from) text = TE_ICALL(it, getMore, &len, nullptr, FALSE);
+            if (!text || len < end - from) {
+                found = from;
+                break;
+            }
+        }
+        if (tries == kTries) {
+            const void* z = memchr(text + (c.str_start - from), '\0', (size_t)(end - c.str_start));
+            if (z) found = (const char*)z - text + from;
+            break;
+        }
+        if (text[c.str_start - from] == '\0') {
+            found = c.str_start;
+            break;
+        }
     }
-    if (got > 0) strncpy(buffer, text, (size_t)got);
-    buffer[got] = '\0';
-    return got;
+    if (it) TE_ICALL(it, releaseIterator);
+    return found;
+}
+
+// Visible bytes from byte `pos` (< count) up to the next line return, zero
+// byte or end of text, from the tree: the line that closes the paragraph of
+// `pos` gives the line return, the lines that may be a zero byte's the zero
+// byte. O(log lines) unless the paragraph holds many one-byte lines of no
+// width. A layout that has not caught up with the text is not asked: the
+// bytes are read.
+int visible_para_bytes(mRedactor* self, int pos, int count) {
+    mTextLayout* layout = self->textLayout;
+    te_line_ref at = layout->relayout_pending ? te_line_ref{} : line_by_str(layout, pos);
+    if (!at.line) {
+        const char* text;
+        int n = visible_run_at(self, pos, -1, &text);
+        return n > 0 ? n : 0;
+    }
+    te_line_ref close = para_end_line(layout, at.paras);
+    long long end = close.line ? close.str_start + close.line->str_count - 1 : textlayout_get_str_count(layout);
+    if (end > count) end = count;
+    long long zeros_to_end = close.line ? close.zeros : textlayout_zero_candidate(textlayout_root(layout));
+    if (zeros_to_end > at.zeros) end = first_zero_byte(self, at.zeros, pos, end);
+    return end > pos ? clamp_int(end - pos) : 0;
 }
 
 int caret_text_pos(mRedactor* self, BOOL isSel, int* height, int* y) {
@@ -198,15 +249,28 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
-    int pos = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
-    if (pos >= count) {
+    if (b > 0 || self->textLayout->relayout_pending) {
+        // The text begins inside the paragraph, after the title.
+        int pos = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
+        if (pos >= count) {
+            if (startPos) *startPos = count;
+            return 0;
+        }
+        if (startPos) *startPos = pos;
+        return visible_para_bytes(self, pos, count);
+    }
+    te_para_ref para = para_by_number(self->textLayout, index);
+    if (para.str_start >= count) {
         if (startPos) *startPos = count;
         return 0;
     }
-    if (startPos) *startPos = pos;
-    const char* text;
-    int n = visible_run_at(self, pos, -1, &text);
-    return n > 0 ? n : 0;
+    if (startPos) *startPos = (int)para.str_start;
+    long long end = para.close.line ? para.str_end - 1 : para.str_end;
+    if (end > count) end = count;
+    mTextLayoutNode* root = textlayout_root(self->textLayout);
+    long long zeros_to_end = para.close.line ? para.close.zeros : root ? textlayout_zero_candidate(root) : 0;
+    if (zeros_to_end > para.zeros) end = first_zero_byte(self, para.zeros, para.str_start, end);
+    return end > para.str_start ? clamp_int(end - para.str_start) : 0;
 }
 
 int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
@@ -217,39 +281,23 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     int col = 0;
     texteditor_add_title_content(self, &paraNo, &col, FALSE);
 
-    mTextLayoutNode* root = textlayout_root(layout);
-    long long paras = root ? root->para_count : 0;
-    long long total_str = root ? root->str_count : 0, total_text = root ? root->text_count : 0;
-    // Paragraph p starts after the line that closes paragraph p - 1.
-    long long bs = 0, cs = 0;
-    if (paraNo > 0) {
-        te_line_ref prev = para_end_line(layout, (long long)paraNo - 1);
-        bs = prev.line ? prev.str_start + prev.line->str_count : total_str;
-        cs = prev.line ? prev.text_start + prev.line->text_count : total_text;
-    }
+    te_para_ref para = para_by_number(layout, paraNo);
+    long long bs = para.str_start, cs = para.text_start;
     if (bs >= count) {
         if (startPos) *startPos = count;
         return 0;
     }
-    long long chars;
-    if (paraNo < paras) {
-        te_line_ref end = para_end_line(layout, paraNo);
-        chars = end.text_start + end.line->text_count - cs;
-        if (chars > 0) --chars;  // its line return
-    } else {
-        chars = total_text - cs;
-    }
+    long long chars = para.text_end - cs;
+    if (para.close.line && chars > 0) --chars;  // its line return
     if (has_title(self) && paraNo == self->title_paracount) chars -= self->title_last_para_text_index;
     if (startPos) *startPos = clamp_int(bs + b);
     return clamp_int(chars);
 }
 
-int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMChar) {
-    if (!te_editor_ready(self) || lineNo < 0) return -1;
-    int count = te_buffer_count(self);
-    int col = 0;
-    texteditor_add_title_content(self, &lineNo, &col, TRUE);
-    te_line_ref at = line_by_number(self->textLayout, lineNo);
+namespace {
+
+// Length of line `lineNo` (title conversion done), found at `at`.
+int line_length_at(mRedactor* self, int lineNo, const te_line_ref& at, int count, int* startPos, BOOL bMChar) {
     long long s = at.line ? at.str_start : count;
     if (s >= count) {
         if (startPos) *startPos = count;
@@ -268,6 +316,16 @@ int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMC
     return bMChar ? chars : bytes;
 }
 
+}  // namespace
+
+int mRedactor_getLineLength(mRedactor* self, int lineNo, int* startPos, BOOL bMChar) {
+    if (!te_editor_ready(self) || lineNo < 0) return -1;
+    int count = te_buffer_count(self);
+    int col = 0;
+    texteditor_add_title_content(self, &lineNo, &col, TRUE);
+    return line_length_at(self, lineNo, line_by_number(self->textLayout, lineNo), count, startPos, bMChar);
+}
+
 // --- texts ------------------------------------------------------------------------------
 
 int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* buffer) {
@@ -277,18 +335,25 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
-    int p = index > 0 ? TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE) : b;
+    int p = b;
+    if (index > 0 && b == 0) {
+        // Column 0 of a paragraph is its start: after the line that closes
+        // the one before it.
+        te_line_ref prev = para_end_line(self->textLayout, (long long)index - 1);
+        p = clamp_int(prev.line ? prev.str_start + prev.line->str_count : prev.str_start);
+    } else if (index > 0) {
+        p = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
+    }
     if (p >= count) {
         buffer[0] = '\0';
         return 0;
     }
     const char* text;
-    int L = visible_run_at(self, p, len, &text);
-    if (start >= L) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    return copy_out(self, p + start, L - start, buffer);
+    ITextIterator* it;
+    int L = visible_run_at(self, p, len, &text, &it);
+    int n = start < L ? copy_run(text + start, L - start, buffer) : copy_run(nullptr, 0, buffer);
+    release(it);
+    return n;
 }
 
 int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* buffer) {
@@ -299,14 +364,30 @@ int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* 
     int col = 0;
     texteditor_add_title_content(self, &index, &col, TRUE);
     int b = app_index == 0 ? title_bytes_in(self, self->title_last_line_text_index) : 0;
-    int p = index > 0 ? TE_LCALL(self, getIndexByLine, index, b, nullptr, FALSE) : b;
+    // The line is found once: its column b is where the text starts, as the
+    // layout's getIndexByLine answers it, and its length bounds the copy.
+    te_line_ref at = line_by_number(self->textLayout, index);
+    long long p = b;
+    if (index > 0 && !at.line) {
+        p = textlayout_get_str_count(self->textLayout);
+    } else if (index > 0) {
+        long long n = at.line->str_count;
+        p = at.str_start + (b < n ? b : at.line->para_count ? n - 1 : n);
+    }
     if (p >= count) return 0;
     const char* text;
-    int L = visible_run_at(self, p, len, &text);
-    if (start >= L) return 0;
-    int line_len = klass(self)->getLineLength(self, app_index, nullptr, FALSE);
-    int n = (L < line_len ? L : line_len) - start;
-    return copy_out(self, p + start, n > 0 ? n : 0, buffer);
+    ITextIterator* it;
+    int L = visible_run_at(self, (int)p, len, &text, &it);
+    int n = 0;
+    if (start < L) {
+        const mRedactorClass* c = klass(self);
+        int line_len = c->getLineLength == mRedactor_getLineLength
+                           ? line_length_at(self, index, at, count, nullptr, FALSE)
+                           : c->getLineLength(self, app_index, nullptr, FALSE);
+        n = copy_run(text + start, (L < line_len ? L : line_len) - start, buffer);
+    }
+    release(it);
+    return n;
 }
 
 // --- the caret by paragraph and line ---------------------------------------------------------

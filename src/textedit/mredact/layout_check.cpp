@@ -28,9 +28,10 @@ bool check_node_key(const mCommArbor*, const mCommArborNode* node, void*, char* 
             return fail(why, n, "leaf %p has a negative key", (const void*)node);
         if (t->para_count != 0 && t->para_count != 1)
             return fail(why, n, "leaf %p has para_count %d", (const void*)node, t->para_count);
+        if (t->zero_count != 0) return fail(why, n, "leaf %p has zero_count %d", (const void*)node, t->zero_count);
         return true;
     }
-    long long s = 0, c = 0, h = 0, p = 0;
+    long long s = 0, c = 0, h = 0, p = 0, z = 0;
     int w = 0;
     for (const mCommArborNode* ch = node->children; ch; ch = ch->next) {
         const mTextLayoutNode* k = tnode(ch);
@@ -38,8 +39,12 @@ bool check_node_key(const mCommArbor*, const mCommArborNode* node, void*, char* 
         c += k->text_count;
         h += k->height;
         p += k->para_count;
+        z += textlayout_zero_candidate(k);
         if (k->width > w) w = k->width;
     }
+    if (z != t->zero_count)
+        return fail(why, n, "node %p level %d: zero_count %d but children hold %lld", (const void*)node, node->level,
+                    t->zero_count, z);
     if (s != t->str_count || c != t->text_count || h != t->height || p != t->para_count || w != t->width)
         return fail(why, n,
                     "node %p level %d: key (str %d, text %d, height %d, para %d, width %d) but children sum to "
@@ -95,6 +100,13 @@ bool check_leaves(mTextLayout* self, const char* text, int count, char* why, siz
         const char* p = text + off;
         if (memchr(p, '\n', (size_t)l->str_count - 1))
             return fail(why, n, "leaf %zu at %lld has a line return before its end", i, off);
+        // A zero byte is a line of its own, which textlayout_zero_candidate
+        // takes for one.
+        if (memchr(p + 1, '\0', (size_t)l->str_count - 1))
+            return fail(why, n, "leaf %zu at %lld has a zero byte after its start", i, off);
+        if (p[0] == '\0' && !textlayout_zero_candidate(l))
+            return fail(why, n, "leaf %zu at %lld: a zero byte in %d bytes, width %d", i, off, l->str_count,
+                        l->width);
         int para = p[l->str_count - 1] == '\n' ? 1 : 0;
         if (l->para_count != para)
             return fail(why, n, "leaf %zu at %lld: para_count %d, want %d", i, off, l->para_count, para);

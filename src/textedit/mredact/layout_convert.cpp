@@ -1,9 +1,10 @@
 // Conversions between the four ways the editor names a position: byte index,
 // character index, (line, column) and (paragraph, column).
 //
-// Every lookup descends the line tree once or twice by its counts (lines from
-// numLeaves, paragraphs from para_count, bytes and characters from str_count
-// and text_count) instead of walking the leaves, so it costs O(log lines).
+// Every lookup descends the line tree once or twice by its counts
+// (textlayout_seek: lines from numLeaves, paragraphs from para_count, bytes and
+// characters from str_count and text_count) instead of walking the leaves, so
+// it costs O(log lines).
 // The answers are those of a walk over the lines from the first one, where a
 // line "ends with a line return" when its last byte is 0x0A: exactly the
 // leaves whose para_count is 1. Ties at a line's end follow the walk: the
@@ -17,107 +18,7 @@
 
 namespace {
 
-// What the descent counts and seeks by.
-enum te_dim { TE_DIM_LINE, TE_DIM_PARA, TE_DIM_STR, TE_DIM_TEXT };
-
-// Sums over the lines before the leaf a descent found.
-struct te_sums {
-    long long line, para, str, text;
-};
-
 long long lines_of(const mTextLayoutNode* n) { return n->base.level == 0 ? 1 : (long long)n->base.numLeaves; }
-
-template <te_dim D>
-long long dim_of(const mTextLayoutNode* n) {
-    if constexpr (D == TE_DIM_LINE) return lines_of(n);
-    if constexpr (D == TE_DIM_PARA) return n->para_count;
-    if constexpr (D == TE_DIM_STR) return n->str_count;
-    return n->text_count;
-}
-template <te_dim D>
-long long dim_of(const te_sums& s) {
-    if constexpr (D == TE_DIM_LINE) return s.line;
-    if constexpr (D == TE_DIM_PARA) return s.para;
-    if constexpr (D == TE_DIM_STR) return s.str;
-    return s.text;
-}
-
-void add_node(te_sums* s, const mTextLayoutNode* n) {
-    s->line += lines_of(n);
-    s->para += n->para_count;
-    s->str += n->str_count;
-    s->text += n->text_count;
-}
-
-// The way down to the leaf a descent found: each node on it with the sums of
-// the lines before it. A second descent starts from the lowest node on the
-// way whose lines hold its target, so lookups of two nearby leaves (a line
-// and the start of its paragraph) share most of the way.
-struct te_path {
-    static constexpr int kMax = 64;  // far above any height an int count of leaves allows
-    int depth = 0;
-    mTextLayoutNode* node[kMax];
-    te_sums before[kMax];
-};
-
-// The first leaf at which the running total of dimension D, the leaf's own
-// count included, exceeds `target`; `sums` receives the totals of the lines
-// before it. Null when the whole layout does not exceed `target` (sums then
-// hold the totals of the lines seen). `path` is reused from an earlier
-// descent and left describing this one (empty after a miss).
-template <te_dim D>
-mTextLayoutNode* textlayout_seek(mTextLayout* self, te_path* path, long long target, te_sums* sums) {
-    *sums = te_sums{};
-    if (target < 0) {
-        path->depth = 0;
-        return nullptr;
-    }
-    // Climb to the lowest node of the earlier way that holds the target.
-    while (path->depth > 0) {
-        int i = path->depth - 1;
-        long long lo = dim_of<D>(path->before[i]);
-        if (lo <= target && target < lo + dim_of<D>(path->node[i])) break;
-        path->depth = i;
-    }
-    if (path->depth == 0) {
-        mTextLayoutNode* root = textlayout_root(self);
-        if (!root) return nullptr;
-        path->node[0] = root;
-        path->before[0] = te_sums{};
-        path->depth = 1;
-    }
-    mTextLayoutNode* node = path->node[path->depth - 1];
-    *sums = path->before[path->depth - 1];
-    while (node->base.level > 0) {
-        mTextLayoutNode* inside = nullptr;
-        long long before = dim_of<D>(*sums);
-        for (mCommArborNode* c = node->base.children; c; c = c->next) {
-            mTextLayoutNode* child = te_node(c);
-            long long v = dim_of<D>(child);
-            if (before + v > target) {
-                inside = child;
-                break;
-            }
-            before += v;
-            add_node(sums, child);
-        }
-        if (!inside || path->depth >= te_path::kMax) {
-            path->depth = 0;
-            return nullptr;
-        }
-        path->node[path->depth] = inside;
-        path->before[path->depth] = *sums;
-        ++path->depth;
-        node = inside;
-    }
-    return node;
-}
-
-template <te_dim D>
-mTextLayoutNode* textlayout_seek(mTextLayout* self, long long target, te_sums* sums) {
-    te_path path;
-    return textlayout_seek<D>(self, &path, target, sums);
-}
 
 long long unit_of(const te_sums& s, BOOL bText) { return bText ? s.text : s.str; }
 long long len_of(const mTextLayoutNode* n, BOOL bText) { return bText ? n->text_count : n->str_count; }
@@ -135,8 +36,8 @@ long long root_paras(mTextLayout* self) {
 
 // The first leaf whose end (in the unit) is at or after `index` (> 0).
 mTextLayoutNode* seek_end_at_or_after(mTextLayout* self, te_path* path, long long index, BOOL bText, te_sums* s) {
-    return bText ? textlayout_seek<TE_DIM_TEXT>(self, path, index - 1, s)
-                 : textlayout_seek<TE_DIM_STR>(self, path, index - 1, s);
+    return bText ? textlayout_seek(self, TE_DIM_TEXT, index - 1, s, path)
+                 : textlayout_seek(self, TE_DIM_STR, index - 1, s, path);
 }
 
 // Start of paragraph `p` (0 .. paragraph count) in the unit: the end of the
@@ -144,7 +45,7 @@ mTextLayoutNode* seek_end_at_or_after(mTextLayout* self, te_path* path, long lon
 long long para_start(mTextLayout* self, te_path* path, long long p, BOOL bText) {
     if (p <= 0) return 0;
     te_sums s;
-    mTextLayoutNode* leaf = textlayout_seek<TE_DIM_PARA>(self, path, p - 1, &s);
+    mTextLayoutNode* leaf = textlayout_seek(self, TE_DIM_PARA, p - 1, &s, path);
     if (!leaf) return total_of(self, bText);
     return unit_of(s, bText) + len_of(leaf, bText);
 }
@@ -199,7 +100,7 @@ int mTextLayout_textCount2Len(mTextLayout* self, int text_index, int text_count,
     if (text_index > 0 && text_index >= textlayout_get_text_count(self)) return textlayout_get_str_count(self);
 
     te_sums s;
-    mTextLayoutNode* line = textlayout_seek<TE_DIM_TEXT>(self, text_index, &s);
+    mTextLayoutNode* line = textlayout_seek(self, TE_DIM_TEXT, text_index, &s);
     int byte;
     if (!line) {
         // Only an empty layout has no line at character 0.
@@ -242,7 +143,7 @@ int mTextLayout_textLen2Count(mTextLayout* self, int str_index, int str_len, int
         if (poutstr_index) *poutstr_index = 0;
     } else {
         te_sums s;
-        mTextLayoutNode* line = textlayout_seek<TE_DIM_STR>(self, str_index, &s);
+        mTextLayoutNode* line = textlayout_seek(self, TE_DIM_STR, str_index, &s);
         if (!line) return -1;
         int bs = (int)s.str, cs = (int)s.text;
         if (str_index == bs && !want_range) return cs;
@@ -321,7 +222,7 @@ int mTextLayout_getIndexByLine(mTextLayout* self, int lineIdx, int col, BOOL* ou
         return 0;
     }
     te_sums s;
-    mTextLayoutNode* line = lineIdx >= 0 ? textlayout_seek<TE_DIM_LINE>(self, lineIdx, &s) : nullptr;
+    mTextLayoutNode* line = lineIdx >= 0 ? textlayout_seek(self, TE_DIM_LINE, lineIdx, &s) : nullptr;
     if (!line) {
         flag(outOfRange);
         return total_of(self, bText);
@@ -347,7 +248,7 @@ int mTextLayout_getIndexByPara(mTextLayout* self, int paraNo, int col, BOOL* out
     long long start = para_start(self, &path, paraNo, bText), end;
     bool lr;
     te_sums s;
-    mTextLayoutNode* last = paraNo < paras ? textlayout_seek<TE_DIM_PARA>(self, &path, paraNo, &s) : nullptr;
+    mTextLayoutNode* last = paraNo < paras ? textlayout_seek(self, TE_DIM_PARA, paraNo, &s, &path) : nullptr;
     if (last) {
         end = unit_of(s, bText) + len_of(last, bText);
         lr = last->para_count != 0;

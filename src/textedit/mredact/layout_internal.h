@@ -10,6 +10,7 @@
 // layout_cursor.cpp    hit test, positions, cursor and selection
 // layout_draw.cpp      draw, bound size, line height, line enumeration
 // layout_convert.cpp   byte/character/line/paragraph conversions
+// layout_seek.cpp      the descent by one of the tree's counts
 #pragma once
 
 #include "mredact.h"
@@ -67,6 +68,47 @@ mTextLayoutNode* search_textlayout_node_by_textindex(mTextLayout* self, mTextLay
                                                      int search_flags);
 mTextLayoutNode* search_textlayout_node_by_pos(mTextLayout* self, mTextLayoutNodeSearchInfo* info, int x, int y,
                                                int search_flags);
+
+// Whether a node is a leaf that may be a zero byte's line: one byte, no width
+// and no line return (a zero byte is laid out as such a line of its own; a
+// one-byte character of no width alone on a line looks the same). For an
+// inner node, how many of its leaves are.
+inline int textlayout_zero_candidate(const mTextLayoutNode* n) {
+    if (n->base.level != 0) return n->zero_count;
+    return n->str_count == 1 && n->width == 0 && n->para_count == 0 ? 1 : 0;
+}
+
+// --- descents by the tree's counts ----------------------------------------------------
+
+// What a descent counts and seeks by: lines (numLeaves), line returns
+// (para_count), bytes (str_count), characters (text_count), content y
+// (height) or lines that may be a zero byte's (textlayout_zero_candidate).
+enum te_dim { TE_DIM_LINE, TE_DIM_PARA, TE_DIM_STR, TE_DIM_TEXT, TE_DIM_Y, TE_DIM_ZERO };
+
+// Sums over the lines before the leaf a descent found, in every dimension.
+struct te_sums {
+    long long line, para, str, text, y, zero;
+};
+
+// The way down to the leaf a descent found: each node on it with the sums of
+// the lines before it. A later descent given the same path starts from the
+// lowest node on the way whose lines hold its target, so lookups of two
+// nearby leaves (a line and the start of its paragraph) share most of the way.
+struct te_path {
+    static constexpr int kMax = 64;  // far above any height an int count of leaves allows
+    int depth = 0;
+    mTextLayoutNode* node[kMax];
+    te_sums before[kMax];
+};
+
+// The first leaf at which the running total of `dim`, the leaf's own count
+// included, exceeds `target`; `sums` receives the totals of the lines before
+// it. Null when `target` is negative (sums all 0) or the whole layout does not
+// exceed it (sums then hold the totals of the lines seen). `path`, when
+// given, is reused from an earlier descent and left describing this one
+// (empty after a miss). O(height) node visits.
+mTextLayoutNode* textlayout_seek(mTextLayout* self, te_dim dim, long long target, te_sums* sums,
+                                 te_path* path = nullptr);
 
 // A leaf iterator over the layout, placed on `leaf` (null: the first leaf).
 mCommArborLeafIterator textlayout_leaf_iterator(mTextLayout* self, mTextLayoutNode* leaf);

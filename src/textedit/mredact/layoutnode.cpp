@@ -1,7 +1,8 @@
 // The layout node: one visual line (a leaf) or the summary of the lines below
 // it (an inner node). The key is five integers: bytes, characters, width,
 // height and paragraph ends. Inner nodes hold the sums of their leaves, except
-// `width`, which is the widest leaf below.
+// `width`, which is the widest leaf below, and also count the leaves below
+// that may be a zero byte's line (zero_count).
 //
 // Searching (compareNode) descends by byte index, character index or y; a node
 // that lies wholly before the sought item adds its key to the search record,
@@ -12,7 +13,8 @@
 // changeKey carries one line's change up to the root. A leaf's own key is set
 // by the layout before the call and never changed here; each inner node on the
 // way applies the differences, and where the changed line was the widest and
-// became narrower (or was removed), looks once through its own children.
+// became narrower (or was removed), looks once through its own children. The
+// leaf adds the change of zero_count to every node above it.
 #include "layout_internal.h"
 
 mTextLayoutNodeClass gmTextLayoutNodeClass =
@@ -24,6 +26,7 @@ static void mTextLayoutNode_resetKey(mTextLayoutNode* self) {
     self->width = 0;
     self->height = 0;
     self->para_count = 0;
+    self->zero_count = 0;
 }
 
 static BOOL mTextLayoutNode_isNullKey(mTextLayoutNode* self) { return self->str_count == 0; }
@@ -36,6 +39,7 @@ static void mTextLayoutNode_recompute(mTextLayoutNode* self, mCommArborNode* chi
     self->text_count += c->text_count;
     self->height += c->height;
     self->para_count += c->para_count;
+    self->zero_count += textlayout_zero_candidate(c);
     if (c->width > self->width) self->width = c->width;
 }
 
@@ -70,6 +74,20 @@ static int widest_child(const mTextLayoutNode* node) {
     return w;
 }
 
+// Whether a leaf was a possible zero byte's line before the change `d` to
+// its key (the key already holds the new values).
+static int zero_candidate_before(const mTextLayoutNode* leaf, const mTextLayoutNodeDiff* d) {
+    return leaf->str_count - d->strdiff == 1 && d->old_width == 0 && leaf->para_count - d->paradiff == 0 ? 1 : 0;
+}
+
+// The count of possible zero byte's lines is carried up by the changed leaf
+// itself: a change record holds differences only, from which an inner node
+// could not tell whether the leaf's whole key made it one before or after.
+static void pass_zero_change(mTextLayoutNode* leaf, int delta) {
+    if (delta == 0) return;
+    for (mCommArborNode* up = leaf->base.parent; up; up = up->parent) te_node(up)->zero_count += delta;
+}
+
 static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
     self->text_count += d->textdiff;
     self->str_count += d->strdiff;
@@ -88,14 +106,19 @@ static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
 static void mTextLayoutNode_changeKey(mTextLayoutNode* self, void* pdiff, int deltaChild) {
     mTextLayoutNodeDiff local;
     mTextLayoutNodeDiff* d = static_cast<mTextLayoutNodeDiff*>(pdiff);
+    bool leaf = self->base.level == 0;
     if (!pdiff) {
         local = {self->str_count, self->text_count, self->height, 0, self->width, self->para_count};
         d = &local;
+        if (leaf) pass_zero_change(self, textlayout_zero_candidate(self));
     } else if (pdiff == MARBOR_DIFF_REMOVE) {
         local = {-self->str_count, -self->text_count, -self->height, self->width, 0, -self->para_count};
         d = &local;
-    } else if (self->base.level != 0) {
+        if (leaf) pass_zero_change(self, -textlayout_zero_candidate(self));
+    } else if (!leaf) {
         apply_diff(self, d);
+    } else {
+        pass_zero_change(self, textlayout_zero_candidate(self) - zero_candidate_before(self, d));
     }
     mCommArborNode_changeKey(&self->base, d, deltaChild);
 }
