@@ -251,3 +251,23 @@ TEST(FuzzRegressions, DragToTheEndOfATitleWiderThanTheView) {
     EXPECT_EQ(l->sel_begin, 1);
     EXPECT_TRUE(t.consistent());
 }
+
+// A title whose last byte begins a character with the text's first byte
+// (GBK): the new title left the cursor at the end of its bytes, inside that
+// shared character, whose start a later caret placement then took, inside
+// the title. The cursor belongs after the shared character. Found by
+// fuzz_messages.
+TEST(FuzzRegressions, NewTitleSharingACharacterPutsTheCursorAfterIt) {
+    TeEdit t("test-gbk", TES_TITLE);
+    t.send(HM_SETTEXT, 0, (LPARAM) "\xC2\xA0xy");
+    t.send(TEM_SETTITLETEXT, 3, (LPARAM) "ab\x9A");
+    ASSERT_EQ(t.content(), "ab\x9A\xC2\xA0xy");
+    mRedactor* e = t.ed();
+    EXPECT_EQ(e->title_text_idx, 3);
+    EXPECT_EQ(t.sel(), std::make_pair(3, 3));
+    EXPECT_EQ(e->textLayout->cursor, 4);
+    t.send(HM_KILLFOCUS);
+    t.send(HM_SETFOCUS);
+    EXPECT_EQ(e->textLayout->cursor, 4);
+    EXPECT_TRUE(t.consistent());
+}

@@ -66,6 +66,13 @@ void texteditor_update_title(mRedactor* self) {
     self->title_text_idx = chars;
     self->title_paracount = TE_LCALL(self, getParaByIndex, self->title_text_idx, &self->title_last_para_text_index, TRUE);
     texteditor_update_title_line(self);
+    // A new title leaves the cursor at the end of the bytes it inserted, which
+    // stands inside the character a title cut inside one shares with the
+    // text; a regrouping moves the title's end past a cursor at its old end.
+    // Either way the cursor and the selection belong after the title.
+    const mTextLayout* l = self->textLayout;
+    if (l->text_sel_begin < chars) TE_LCALL(self, setCursor, chars, TRUE);
+    if (l->text_cursor < chars) TE_LCALL(self, setCursor, chars, FALSE);
 }
 
 void texteditor_update_title_line(mRedactor* self) {
