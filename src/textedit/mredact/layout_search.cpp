@@ -66,6 +66,10 @@ mTextLayoutNode* textlayout_get_first_node(mTextLayout* self) {
 mTextLayoutNode* textlayout_get_last_node(mTextLayout* self) {
     mCommArborNode* n = self ? self->base.rootNode : nullptr;
     while (n && n->level != 0) {
+        if (n->childArray && n->numChildren > 0) {
+            n = n->childArray[n->numChildren - 1];
+            continue;
+        }
         n = n->children;
         while (n && n->next) n = n->next;
     }
