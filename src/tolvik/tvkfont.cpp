@@ -152,6 +152,19 @@ static inline int utf8_short_char(const unsigned char* p, int n, uint32_t* cp) {
     return 0;
 }
 
+// One character of the n > 0 bytes at p in set cs, as tvk_charset_decode
+// answers it (cp may be null), with the short UTF-8 characters decoded in
+// line.
+static inline int decode_char(TvkCharset cs, const unsigned char* p, int n, uint32_t* cp) {
+    uint32_t v;
+    if (cs == TVK_CS_UTF8)
+        if (int l = utf8_short_char(p, n, &v)) {
+            if (cp) *cp = v;
+            return l;
+        }
+    return tvk_charset_decode(cs, p, n, cp);
+}
+
 void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) {
     if (metrics) *metrics = tvk_font_impl(font)->metrics;
 }
@@ -162,11 +175,7 @@ int GetFirstMCharLen(PLOGFONT font, const char* p, int len) {
     // its own in every set) and short UTF-8 characters answer here.
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
     if (u[0] < 0x80) return 1;
-    TvkCharset cs = tvk_font_impl(font)->charset;
-    uint32_t cp;
-    if (cs == TVK_CS_UTF8)
-        if (int l = utf8_short_char(u, len, &cp)) return l;
-    return tvk_charset_decode(cs, u, len, nullptr);
+    return decode_char(tvk_font_impl(font)->charset, u, len, nullptr);
 }
 
 // --- measuring and drawing ---------------------------------------------------------------
@@ -189,8 +198,7 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
         return {1, f->narrow[b], b};
     }
     uint32_t cp = 0;
-    int l = f->charset == TVK_CS_UTF8 ? utf8_short_char(p, n, &cp) : 0;
-    if (l == 0) l = tvk_charset_decode(f->charset, p, n, &cp);
+    int l = decode_char(f->charset, p, n, &cp);
     if (l <= 0) return {1, f->invalid_width, TVK_GLYPH_INVALID | b};
     return {l, cp < 256 ? f->narrow[cp] : f->wide_fixed > 0 ? f->wide_fixed : f->ops->wide_advance(f, cp), cp};
 }
