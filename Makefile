@@ -13,48 +13,56 @@ DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
 BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev
 FUZZ_PKGS := $(BASE_PKGS) clang libclang-rt-dev
 
-CTEST := ctest -j$(JOBS) --output-on-failure --timeout 900
+# A run that finds no test is a failure, not a pass: a build configured
+# without its tests must not look green.
+CTEST := ctest -j$(JOBS) --output-on-failure --timeout 900 --no-tests=error
+
+# Every target states the options its build relies on, so that a build dir
+# configured by one target (the demo turns the tests off) is set right again
+# by the next.
+PLAIN_OPTS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE= -DTE_BUILD_BENCH=OFF -DTE_BUILD_FUZZ=OFF
+ASAN_OPTS := -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_BUILD_BENCH=OFF -DTE_BUILD_FUZZ=OFF
+TEST_OPTS := -DTE_BUILD_TESTS=ON -DTE_LONG_TESTS=OFF
+BENCH_OPTS := -DCMAKE_BUILD_TYPE=Release -DTE_SANITIZE= -DTE_BUILD_TESTS=OFF -DTE_BUILD_BENCH=ON -DTE_BUILD_FUZZ=OFF
 
 .PHONY: all demo test test-long bench bench-full fuzz clean
 
-all: $(BUILD)/Makefile
+all:
+	cmake -S . -B $(BUILD) $(PLAIN_OPTS)
 	cmake --build $(BUILD) -j$(JOBS)
-
-$(BUILD)/Makefile:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 # With a display the demo opens its window; without one it plays its tour
 # and writes demo.png here. (-U: look for SDL2 again, it may be new.)
 demo:
 	@scripts/ensure-packages.sh $(DEMO_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF -U__pkg_config_checked_SDL2
+	cmake -S . -B $(BUILD) $(PLAIN_OPTS) -DTE_BUILD_TESTS=OFF -DTE_LONG_TESTS=OFF -U__pkg_config_checked_SDL2
 	cmake --build $(BUILD) -j$(JOBS) --target textedit-demo
 	$(BUILD)/textedit-demo $(ARGS)
 
 test:
 	@scripts/ensure-packages.sh $(TEST_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_LONG_TESTS=OFF
+	cmake -S . -B $(BUILD) $(PLAIN_OPTS) $(TEST_OPTS)
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && $(CTEST) -LE long
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_LONG_TESTS=OFF
+	cmake -S . -B $(ASAN_BUILD) $(ASAN_OPTS) $(TEST_OPTS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 $(CTEST) -LE long
 
 test-long:
 	@scripts/ensure-packages.sh $(TEST_PKGS)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_LONG_TESTS=ON
+	cmake -S . -B $(BUILD) $(PLAIN_OPTS) -DTE_BUILD_TESTS=ON -DTE_LONG_TESTS=ON
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && $(CTEST) -L long
 
 bench:
 	@scripts/ensure-packages.sh $(BENCH_PKGS)
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTE_BUILD_TESTS=OFF -DTE_BUILD_BENCH=ON
+	cmake -S . -B $(BENCH_BUILD) $(BENCH_OPTS)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.01 || exit 1; done
 
 bench-full:
 	@scripts/ensure-packages.sh $(BENCH_PKGS)
-	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DTE_BUILD_TESTS=OFF -DTE_BUILD_BENCH=ON
+	cmake -S . -B $(BENCH_BUILD) $(BENCH_OPTS)
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench_*; do echo "== $$b"; TE_BENCH_FULL=1 $$b || exit 1; done
 
@@ -64,7 +72,7 @@ bench-full:
 fuzz:
 	@scripts/ensure-packages.sh $(FUZZ_PKGS)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF \
-	  -DTE_BUILD_FUZZ=ON -DTE_SANITIZE=address,undefined
+	  -DTE_BUILD_FUZZ=ON -DTE_BUILD_BENCH=OFF -DTE_LONG_TESTS=OFF -DTE_SANITIZE=address,undefined
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	cd $(FUZZ_BUILD) && $(CTEST)
 
