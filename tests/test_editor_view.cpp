@@ -227,7 +227,17 @@ TEST_F(EditorView, LineScrollingStopsAtBothEnds) {
     EXPECT_EQ(e->offX, maxX - 18);
     vscroll(h, 26);
     EXPECT_EQ(e->offY, maxY - 18);
-    hscroll(h, 9, -40);  // a negative position is clamped to the start
+    // A negative scroll-box position is no position: neither axis moves,
+    // nothing is scrolled or repainted.
+    tvkTestLogClear();
+    for (int code : {9, 10}) {
+        hscroll(h, code, -40);
+        vscroll(h, code, -1);
+    }
+    EXPECT_EQ(e->offX, maxX - 18);
+    EXPECT_EQ(e->offY, maxY - 18);
+    EXPECT_EQ(count_events(TvkEv::ScrollWindow, h.edit), 0u);
+    hscroll(h, 9, 0);
     EXPECT_EQ(e->offX, 0);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "after-line-scrolls"));
 }

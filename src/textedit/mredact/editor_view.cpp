@@ -421,7 +421,7 @@ void mRedactor_onHScroll(mRedactor* self, int code, int position) {
         case 7: d = step - self->visWidth; break;
         case 8: d = self->visWidth - step; break;
         case 9:
-        case 10: p = std::max(position, 0); break;
+        case 10: p = position; break;  // a negative one is no position: nothing moves
         default: break;
     }
     _update_scroll_region(self, d, p, code, TRUE);
@@ -436,7 +436,7 @@ void mRedactor_onVScroll(mRedactor* self, int code, int position) {
         case 5: d = step - self->visHeight; break;
         case 6: d = self->visHeight - step; break;
         case 9:
-        case 10: p = std::max(position, 0); break;
+        case 10: p = position; break;  // a negative one is no position: nothing moves
         default: break;
     }
     _update_scroll_region(self, d, p, code, FALSE);
