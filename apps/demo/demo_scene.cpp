@@ -254,13 +254,20 @@ LRESULT edit_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
     return r;
 }
 
-HWND make_control(HWND top, int id, DWORD style, const char* text, PLOGFONT font, const RECT& margins) {
-    HWND h = CreateWindowEx("textedit", text, HWS_CHILD | HWS_VISIBLE | style, 0, id, 0, 0, 100, 100, top, 0);
+// The control is made empty at its place in the scene, with its font and
+// margins, and gets its text last: a change of size, font or margins lays the
+// whole text out again, so a text given any earlier (as the caption, say) is
+// laid out once for each of them, at first at the width of a tiny window.
+HWND make_control(HWND top, int id, DWORD style, const RECT& box, const char* text, PLOGFONT font,
+                  const RECT& margins) {
+    HWND h = CreateWindowEx("textedit", "", HWS_CHILD | HWS_VISIBLE | style, 0, id, box.left, box.top,
+                            box.right - box.left, box.bottom - box.top, top, 0);
     if (!h) return 0;
     if (font) SetWindowFont(h, font);
     SendMessage(h, TEM_SETMARGINS, 0, (LPARAM)&margins);
     WNDPROC old = SetWindowCallbackProc(h, edit_proc);
     if (!g.controlProc) g.controlProc = old;
+    SendMessage(h, HM_SETTEXT, 0, (LPARAM)text);
     return h;
 }
 
@@ -292,13 +299,16 @@ bool demo_create(DemoScene* scene, const std::string* fileText, const char* file
                               kDemoWidth, kDemoHeight, 0, 0);
     if (!top) return false;
     g.scene.top = top;
+    RECT c;
+    GetClientRect(top, &c);
+    DemoLayout d = demo_layout(c.right, c.bottom);
     std::string source = demo_source_text();
-    g.scene.notes = make_control(top, ID_NOTES, TES_AUTOWRAP | TES_TITLE | TES_BASELINE | TES_AUTOSCROLL,
+    g.scene.notes = make_control(top, ID_NOTES, TES_AUTOWRAP | TES_TITLE | TES_BASELINE | TES_AUTOSCROLL, d.notes,
                                  fileText ? fileText->c_str() : demo_notes_text(), g.notesFont, RECT{12, 8, 12, 8});
-    g.scene.source = make_control(top, ID_SOURCE, HWS_HSCROLL | HWS_VSCROLL, source.c_str(), g.sourceFont,
-                                  RECT{8, 6, 8, 6});
-    g.scene.readonly = make_control(top, ID_READONLY, TES_READONLY | TES_AUTOWRAP, demo_readonly_text(),
-                                    g.readonlyFont, RECT{10, 8, 10, 8});
+    g.scene.source = make_control(top, ID_SOURCE, HWS_HSCROLL | HWS_VSCROLL, d.source, source.c_str(),
+                                  g.sourceFont, RECT{8, 6, 8, 6});
+    g.scene.readonly = make_control(top, ID_READONLY, TES_READONLY | TES_AUTOWRAP, d.readonly,
+                                    demo_readonly_text(), g.readonlyFont, RECT{10, 8, 10, 8});
     if (!g.scene.notes || !g.scene.source || !g.scene.readonly) {
         demo_destroy(&g.scene);
         return false;

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <unistd.h>
 
 #include "demo.h"
@@ -64,12 +63,14 @@ bool parse(int argc, char** argv, Options* o, int* status) {
     return true;
 }
 
+// Read in blocks straight into the string (pipes included): a string stream
+// would hold the whole file twice and copy it twice over.
 bool read_file(const char* path, std::string* out) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    *out = ss.str();
+    out->clear();
+    static char block[1 << 16];
+    while (f.read(block, sizeof block) || f.gcount() > 0) out->append(block, (size_t)f.gcount());
     return !f.bad();
 }
 
