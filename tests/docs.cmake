@@ -1,6 +1,7 @@
 # The documentation's code and pictures stay alive: the embedding example
-# builds and runs, the README carries it unchanged, and every picture script
-# runs through textedit-run.
+# builds and runs, the README carries it unchanged, every picture script runs
+# through textedit-run, and every script shown in the pages prints the
+# transcript shown beside it.
 add_executable(doc_example_embed docs/examples/embed.cpp)
 target_link_libraries(doc_example_embed PRIVATE textedit)
 add_test(NAME doc_example_embed COMMAND doc_example_embed)
@@ -15,4 +16,10 @@ if(TARGET textedit-run)
     get_filename_component(name ${script} NAME_WE)
     add_test(NAME doc_picture_${name} COMMAND $<TARGET_FILE:textedit-run> --png-dir ${dir} ${script})
   endforeach()
+endif()
+if(TARGET textedit_run_lib)
+  add_executable(test_doc_scripts tests/docs/doc_scripts.cpp)
+  target_link_libraries(test_doc_scripts PRIVATE te_test_support GTest::gtest_main)
+  gtest_discover_tests(test_doc_scripts DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TE_SOURCE_DIR=${CMAKE_SOURCE_DIR};TE_BINARY_DIR=${CMAKE_BINARY_DIR}")
 endif()
