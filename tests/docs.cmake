@@ -42,3 +42,13 @@ if(NOT TE_SANITIZE)
                    -DCXX=${CMAKE_CXX_COMPILER} -DJOBS=2 -P ${CMAKE_SOURCE_DIR}/tests/docs/build_consumer.cmake)
   set_tests_properties(doc_example_consumer PROPERTIES TIMEOUT 900)
 endif()
+# The C++ examples of the message reference, compiled from the page and run.
+add_executable(gen_message_examples tests/docs/gen_message_examples.cpp)
+set(examples_cpp ${CMAKE_BINARY_DIR}/doc_message_examples.cpp)
+add_custom_command(OUTPUT ${examples_cpp}
+                   COMMAND gen_message_examples ${CMAKE_SOURCE_DIR}/docs/messages.md ${examples_cpp}
+                   DEPENDS gen_message_examples ${CMAKE_SOURCE_DIR}/docs/messages.md)
+add_executable(test_doc_message_examples tests/docs/message_examples.cpp ${examples_cpp})
+target_include_directories(test_doc_message_examples PRIVATE tests/docs)
+target_link_libraries(test_doc_message_examples PRIVATE te_test_support GTest::gtest_main)
+gtest_discover_tests(test_doc_message_examples DISCOVERY_TIMEOUT 60)
