@@ -12,29 +12,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "mredact.h"
 #include "run.h"
+#include "support/source_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path source_dir() {
-    const char* src = std::getenv("TE_SOURCE_DIR");
-    return fs::path(src ? src : ".");
-}
 
 struct DocScript {
     std::string where;     // "docs/x.md:12", the marker's line
@@ -67,7 +55,7 @@ bool next_block(const std::vector<std::string>& lines, size_t& i, size_t stop, s
 
 std::vector<DocScript> scripts_of(const fs::path& page, const std::string& name) {
     const std::string kScript = "<!-- textedit-run", kTranscript = "<!-- transcript -->";
-    std::vector<std::string> lines = split_lines(read_file(page));
+    std::vector<std::string> lines = split_lines(te_read_file(page));
     std::vector<DocScript> found;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].rfind(kScript, 0) != 0) continue;
@@ -95,8 +83,8 @@ std::vector<DocScript> scripts_of(const fs::path& page, const std::string& name)
 }
 
 std::vector<fs::path> pages() {
-    std::vector<fs::path> all{source_dir() / "README.md"};
-    for (const auto& entry : fs::directory_iterator(source_dir() / "docs"))
+    std::vector<fs::path> all{te_source_dir() / "README.md"};
+    for (const auto& entry : fs::directory_iterator(te_source_dir() / "docs"))
         if (entry.path().extension() == ".md") all.push_back(entry.path());
     return all;
 }
@@ -108,12 +96,12 @@ TEST(DocScripts, PrintTheirTranscripts) {
     fs::create_directories(png_dir);
     int ran = 0;
     for (const fs::path& page : pages()) {
-        std::string name = fs::relative(page, source_dir()).string();
+        std::string name = fs::relative(page, te_source_dir()).string();
         for (const DocScript& d : scripts_of(page, name)) {
             SCOPED_TRACE(d.where);
             ASSERT_EQ(d.problem, "");
             if (!d.file.empty()) {
-                EXPECT_EQ(d.script, read_file(source_dir() / d.file)) << "shown differs from " << d.file;
+                EXPECT_EQ(d.script, te_read_file(te_source_dir() / d.file)) << "shown differs from " << d.file;
             }
             std::ostringstream out, err;
             EXPECT_EQ(te_run_script(d.script, out, err, png_dir.string()), TE_RUN_OK) << err.str();

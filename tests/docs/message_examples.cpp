@@ -9,6 +9,7 @@
 #include <string>
 
 #include "message_examples.h"
+#include "support/recording_window.h"
 #include "tolvik/tvkbackend.h"
 
 namespace {
@@ -56,11 +57,7 @@ LRESULT doc_example_next(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
 TEST(DocMessageExamples, RunOnALiveControl) {
     tvkResetHost();
     ASSERT_TRUE(RegisterTextEditControl());
-    WNDCLASS wc{};
-    wc.spClassName = "doc-examples-parent";
-    wc.iBkColor = 0xFFFFFF;
-    wc.WinProc = doc_message_examples_proc;
-    AddNewControlClass(&wc);
+    te_register_window_class("doc-examples-parent", doc_message_examples_proc, 0xFFFFFF);
     HWND top = CreateWindowEx("doc-examples-parent", "examples", 0, 0, 0, 0, 0, 400, 300, 0, 0);
     g_edit = CreateWindowEx("textedit", long_text().c_str(), HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | TES_TITLE, 0, ID_EDIT,
                             0, 0, 200, 100, top, 0);
