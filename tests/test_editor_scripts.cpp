@@ -5,27 +5,17 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "mredact.h"
 #include "run.h"
+#include "support/source_tree.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-fs::path scripts_dir() {
-    const char* src = std::getenv("TE_SOURCE_DIR");
-    return fs::path(src ? src : ".") / "tests" / "scripts";
-}
+fs::path scripts_dir() { return te_source_dir() / "tests" / "scripts"; }
 
 TEST(EditorScripts, TranscriptsMatch) {
     ASSERT_TRUE(RegisterTextEditControl());
@@ -38,12 +28,12 @@ TEST(EditorScripts, TranscriptsMatch) {
         std::string name = entry.path().stem().string();
         if (only && name != only) continue;
         std::ostringstream out, err;
-        int status = te_run_script(read_file(entry.path()), out, err, std::string());
+        int status = te_run_script(te_read_file(entry.path()), out, err, std::string());
         EXPECT_EQ(status, TE_RUN_OK) << name << ": " << err.str();
         if (only) std::cout << out.str();
         fs::path expected = entry.path();
         expected.replace_extension(".out");
-        EXPECT_EQ(out.str(), read_file(expected)) << "script " << name;
+        EXPECT_EQ(out.str(), te_read_file(expected)) << "script " << name;
         ++ran;
     }
     EXPECT_GT(ran, 0);

@@ -404,6 +404,25 @@ TEST_F(HostWindow, SendNotifyAndReplacedProcedure) {
     EXPECT_NE(GetWindowCallbackProc(c), rec_proc);
 }
 
+// A top-level window that hands its messages to DefaultWindowProc closes on
+// HM_CLOSE; the controls' default procedure leaves a window open.
+TEST_F(HostWindow, DefaultWindowProcClosesTopLevelWindows) {
+    HWND kept = top();
+    SendMessage(kept, HM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(kept));
+    g_hook = [](HWND h, int m, WPARAM w, LPARAM l, LRESULT* r) {
+        *r = DefaultWindowProc(h, m, w, l);
+        return true;
+    };
+    HWND closing = top();
+    HWND inside = child(closing, 0, 0, 20, 20);
+    ASSERT_TRUE(IsWindow(closing));
+    EXPECT_EQ(SendMessage(closing, HM_CLOSE, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(closing));
+    EXPECT_FALSE(IsWindow(inside));
+    EXPECT_TRUE(IsWindow(kept));
+}
+
 TEST_F(HostWindow, QueueDeliversPostedThenTimersThenPaints) {
     HWND a = top(), b = top();
     UpdateWindow(a);

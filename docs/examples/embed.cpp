@@ -15,7 +15,7 @@ static LRESULT app_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
         if (id == 100 && code == TEN_CHANGE) ++g_changes;  // the user changed the text
         return 0;
     }
-    return __tvk_def_proc[0](hwnd, message, wParam, lParam);
+    return DefaultWindowProc(hwnd, message, wParam, lParam);
 }
 
 int main() {

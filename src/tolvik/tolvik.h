@@ -128,8 +128,13 @@ struct TVKCREATEINFO {
     DWORD_PTR addData;
 };
 
-// The host's default window procedures; entry 2 is the one for controls.
+// The host's default window procedures: entry 0 for top-level windows
+// (DefaultWindowProc), 1 for dialogs, 2 for controls.
 extern WNDPROC __tvk_def_proc[3];
+// What a top-level window's procedure hands every message it does not handle
+// itself: erases the background, sets the class cursor, validates a window
+// that does not paint, destroys the window on HM_CLOSE, and answers 0.
+LRESULT DefaultWindowProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
 
 // Answers 0 on success; a name already registered is refused (nonzero).
 int AddNewControlClass(const WNDCLASS* cls);

@@ -282,11 +282,11 @@ static LRESULT default_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam
     }
 }
 
-static LRESULT def_main_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
+LRESULT DefaultWindowProc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
 static LRESULT def_dialog_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
 static LRESULT def_control_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, false); }
 
-WNDPROC __tvk_def_proc[3] = {def_main_proc, def_dialog_proc, def_control_proc};
+WNDPROC __tvk_def_proc[3] = {DefaultWindowProc, def_dialog_proc, def_control_proc};
 
 // --- creation ---------------------------------------------------------------------------
 
