@@ -68,7 +68,8 @@ bench-full:
 
 # Builds the libFuzzer harnesses (every library instrumented, under ASan and
 # UBSan) and runs each for a fixed number of executions from the committed
-# corpus. A longer run: $(FUZZ_BUILD)/fuzz_messages -jobs=4 -workers=4 DIR fuzz/corpus/fuzz_messages
+# corpus. A longer run (see docs/fuzzing.md):
+#   LSAN_OPTIONS=suppressions=fuzz/lsan.supp $(FUZZ_BUILD)/fuzz_messages -jobs=4 -workers=4 DIR fuzz/corpus/fuzz_messages
 fuzz:
 	@scripts/ensure-packages.sh $(FUZZ_PKGS)
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_BUILD_TESTS=OFF \
