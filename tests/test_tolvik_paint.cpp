@@ -1,7 +1,8 @@
 // Painting in the host: update regions and their delivery, erasing,
 // BeginPaint clipping, device contexts and their attributes, children's
 // offsets and clipping, dotted lines, the theme, ScrollWindow (moving pixels
-// must give what a full repaint gives) and PNG export.
+// must give what a full repaint gives), PNG export and the frames a
+// real-window backend presents.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -641,6 +642,78 @@ TEST_F(HostPaint, PngExportIsReadableAndTheCaretIsOnlyOnTheCopy) {
     EXPECT_FALSE(tvkSaveWindowPNG(t, "/nonexistent-dir/x.png", FALSE));
     remove(plain.c_str());
     remove(withCaret.c_str());
+}
+
+// What a real-window backend presents: the surface, the caret inverted on
+// it, and the alert flash only from the alert until its end. A pane (a child
+// window of its own colour) is looked at inside, under the caret and at the
+// window's edge, on a clock that also wraps during the flash.
+TEST_F(HostPaint, ComposedFrameShowsTheFlashOnlyUntilItEnds) {
+    HWND t = make(64, 48);
+    HWND pane = make(40, 30, t, 10, 8);
+    ASSERT_TRUE(CreateCaret(pane, nullptr, 2, 10));
+    SetCaretPos(pane, 4, 5);
+    ShowCaretEx(pane, TRUE);
+    ActiveCaret(pane);
+    RECT caret;
+    ASSERT_TRUE(tvkGetCaretOverlay(t, &caret));
+    const TvkSurface& s = *tvkGetSurface(t);
+    auto px = [](const TvkSurface& f, int x, int y) { return f.pixels[(size_t)y * (size_t)f.width + (size_t)x]; };
+    const int paneX = 30, paneY = 30, caretX = caret.left, caretY = caret.top;
+    const gal_pixel paneAtRest = px(s, paneX, paneY), edgeAtRest = px(s, 0, 0);
+    ASSERT_NE(paneAtRest, edgeAtRest);  // the pane is a picture of its own
+
+    struct Case {
+        const char* name;
+        uint32_t now, until;
+        bool flash;
+    } cases[] = {
+        {"at rest: no flash due", 5000, 5000, false},
+        {"at rest: long after an alert", 900000, 5000 + kTvkFlashMs, false},
+        {"the alert's moment", 5000, 5000 + kTvkFlashMs, true},
+        {"late in the flash", 5000 + kTvkFlashMs - 1, 5000 + kTvkFlashMs, true},
+        {"its end", 5000 + kTvkFlashMs, 5000 + kTvkFlashMs, false},
+        {"after it", 5001 + kTvkFlashMs, 5000 + kTvkFlashMs, false},
+        {"flash while the clock wraps", 0xFFFFFFF0u, 0xFFFFFFF0u + kTvkFlashMs, true},
+        {"after the wrap", 0xFFFFFFF0u + kTvkFlashMs, 0xFFFFFFF0u + kTvkFlashMs, false},
+    };
+    TvkSurface frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tvkFlashShowing(c.now, c.until), c.flash ? TRUE : FALSE);
+        tvkComposeFrame(s, &caret, c.now, c.until, &frame);
+        ASSERT_EQ(frame.width, s.width);
+        ASSERT_EQ(frame.height, s.height);
+        gal_pixel pane = px(frame, paneX, paneY), under = px(frame, caretX, caretY), edge = px(frame, 0, 0);
+        if (!c.flash) {
+            EXPECT_EQ(pane, paneAtRest);
+            EXPECT_EQ(under, px(s, caretX, caretY) ^ 0xFFFFFF);
+            EXPECT_EQ(edge, edgeAtRest);
+            continue;
+        }
+        // Tinted warm: more red, less blue than the pane's own colour, and
+        // the frame at the edge hides what is under it.
+        EXPECT_NE(pane, paneAtRest);
+        EXPECT_GE(pane >> 16, paneAtRest >> 16);
+        EXPECT_LT(pane & 0xFF, paneAtRest & 0xFF);
+        EXPECT_EQ(edge, px(frame, s.width - 1, s.height - 1));
+        EXPECT_EQ(edge, px(frame, kTvkFlashFrame - 1, s.height / 2));
+        EXPECT_NE(px(frame, kTvkFlashFrame, s.height / 2), edge);
+    }
+    EXPECT_EQ(tvkGetSurface(t)->pixels, s.pixels);  // composing never touches the surface
+
+    // Without a caret (or in the blink's dark phase) its pixels are the surface's;
+    // a caret reaching past the surface is clipped, an empty surface stays empty.
+    tvkComposeFrame(s, nullptr, 0, 0, &frame);
+    EXPECT_EQ(frame.pixels, s.pixels);
+    RECT wide{-5, -5, 1000, 2};
+    tvkComposeFrame(s, &wide, 0, 0, &frame);
+    EXPECT_EQ(px(frame, 63, 1), px(s, 63, 1) ^ 0xFFFFFF);
+    EXPECT_EQ(px(frame, 63, 2), px(s, 63, 2));
+    TvkSurface none;
+    tvkComposeFrame(none, &wide, 5000, 5000 + kTvkFlashMs, &frame);
+    EXPECT_EQ(frame.width, 0);
+    EXPECT_TRUE(frame.pixels.empty());
 }
 
 TEST_F(HostPaint, SurfaceVersionCountsChanges) {
