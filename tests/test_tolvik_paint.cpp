@@ -15,6 +15,7 @@
 
 #include "tolvik/tolvik.h"
 #include "tolvik/tvkbackend.h"
+#include "tolvik/tvkdesktop.h"
 
 namespace {
 
@@ -580,6 +581,82 @@ TEST_F(HostPaint, ScrollBarsAreNotClientPixels) {
     EXPECT_EQ(u.back().right, 50);
     UpdateWindow(h);
     EXPECT_TRUE(same_as_full_repaint(h));
+}
+
+// A window with HWS_BORDER: a frame of the theme's colour on the edge of its
+// window rectangle, around the client area and the bars, which nothing the
+// window or its parent paints can reach; the client area and its coordinates
+// begin inside it. Taking the style bit away gives the frame's pixels back to
+// the client area; setting it takes them again.
+TEST_F(HostPaint, BorderFramesTheWindowOutsideItsClientArea) {
+    HWND t = make(60, 50, 0, 0, 0, HWS_BORDER);
+    HWND c = make(30, 20, t, 10, 8, HWS_BORDER | HWS_VSCROLL);
+    const TvkSurface& s = *tvkGetSurface(t);
+    const gal_pixel frame = GetWindowElementPixelEx(c, HDC_INVALID, HWE_BORDER);
+    auto px = [&](int x, int y) { return s.pixels[(size_t)y * (size_t)s.width + (size_t)x]; };
+    // The frame's pixels of a window box (surface coordinates), or "" when all are the frame's colour.
+    auto framed = [&](RECT box) -> std::string {
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                bool edge = x == box.left || x == box.right - 1 || y == box.top || y == box.bottom - 1;
+                if (edge && px(x, y) != frame) return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+                if (!edge && (x == box.left + 1 || y == box.top + 1) && px(x, y) == frame)
+                    return "frame inside at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+        return "";
+    };
+    RECT rc;
+    ASSERT_TRUE(GetClientRect(c, &rc));
+    EXPECT_TRUE(same(rc, RECT{0, 0, 30 - 2 - TVK_SCROLLBAR_SIZE, 20 - 2}));
+    ASSERT_TRUE(GetClientRect(t, &rc));
+    EXPECT_TRUE(same(rc, RECT{0, 0, 58, 48}));
+    EXPECT_EQ(framed(RECT{0, 0, 60, 50}), "");
+    EXPECT_EQ(framed(RECT{11, 9, 41, 29}), "");  // the child inside its parent's border
+    int x = 0, y = 0;
+    ClientToScreen(c, &x, &y);
+    EXPECT_EQ(x, 1 + 10 + 1);
+    EXPECT_EQ(y, 1 + 8 + 1);
+    EXPECT_EQ(tvkGetClientPixel(c, 0, 0), px(12, 10));
+    EXPECT_EQ(tvkWindowFromPoint(t, 11, 9), c);  // the frame belongs to its window
+    EXPECT_EQ(tvkWindowFromPoint(t, 10, 9), t);
+    RECT bar;
+    ASSERT_TRUE(tvkScrollBarGeometry(c, HSB_VERT, &bar, nullptr));
+    EXPECT_TRUE(same(bar, RECT{12 + 16, 10, 12 + 16 + TVK_SCROLLBAR_SIZE, 28}));
+
+    // Painting every client pixel of both windows leaves the frames alone.
+    for (HWND h : {c, t}) {
+        HDC dc = GetClientDC(h);
+        SetDCAttr(dc, HDCA_BRUSHCOLOR, frame ^ 0x5A5A5A);
+        FillBox(dc, -10, -10, 100, 100);
+        ReleaseDC(dc);
+    }
+    InvalidateRect(t, nullptr, TRUE);
+    UpdateWindow(t);
+    EXPECT_EQ(framed(RECT{0, 0, 60, 50}), "");
+    EXPECT_EQ(framed(RECT{11, 9, 41, 29}), "");
+
+    // The style bit, later: the client area grows into the frame and shrinks again.
+    ExcludeWindowStyle(c, HWS_BORDER);
+    ASSERT_TRUE(GetClientRect(c, &rc));
+    EXPECT_TRUE(same(rc, RECT{0, 0, 30 - TVK_SCROLLBAR_SIZE, 20}));
+    EXPECT_TRUE(same(pending(c).back(), rc));
+    UpdateWindow(t);
+    EXPECT_NE(px(11, 9), frame);
+    EXPECT_TRUE(same_as_full_repaint(c));
+    ASSERT_TRUE(tvkScrollBarGeometry(c, HSB_VERT, &bar, nullptr));
+    EXPECT_EQ(bar.right, 41);
+    IncludeWindowStyle(c, HWS_BORDER);
+    ASSERT_TRUE(GetClientRect(c, &rc));
+    EXPECT_EQ(rc.right, 30 - 2 - TVK_SCROLLBAR_SIZE);
+    UpdateWindow(t);
+    EXPECT_EQ(framed(RECT{11, 9, 41, 29}), "");
+    EXPECT_TRUE(same_as_full_repaint(c));
+
+    // Moved, the frame goes along and its old place is the parent's again.
+    MoveWindow(c, 20, 16, 30, 20);
+    UpdateWindow(t);
+    EXPECT_EQ(framed(RECT{21, 17, 51, 37}), "");
+    EXPECT_EQ(px(11, 9), picture_pixel(g_pics[t], 10, 8));
 }
 
 // --- PNG export and the caret overlay -----------------------------------------------------

@@ -18,8 +18,9 @@
 
 // --- surfaces and presenting ---------------------------------------------------
 
-// The surface of a top-level window (the whole window: client area at (0, 0),
-// scroll bars at its right and bottom), or null. Valid until the window is
+// The surface of a top-level window (the whole window: the client area at
+// (0, 0), or inside the border with HWS_BORDER; scroll bars at its right and
+// bottom), or null. Valid until the window is
 // moved to another size or destroyed.
 const TvkSurface* tvkGetSurface(HWND top);
 // A pixel of a window's client area, read from its top-level surface; 0 when
