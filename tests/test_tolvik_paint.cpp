@@ -98,6 +98,16 @@ protected:
         UpdateWindow(hwnd);
         return hwnd;
     }
+    // A child at (x, y) of `parent` showing the active caret, 2 x 10 at (4, 5);
+    // 0 when no caret can be made.
+    static HWND child_with_caret(HWND parent, int w, int h, int x, int y) {
+        HWND c = make(w, h, parent, x, y);
+        if (!CreateCaret(c, nullptr, 2, 10)) return 0;
+        SetCaretPos(c, 4, 5);
+        ShowCaretEx(c, TRUE);
+        ActiveCaret(c);
+        return c;
+    }
     static std::vector<RECT> pending(HWND h, BOOL* erase = nullptr) {
         std::vector<RECT> v;
         tvkGetUpdateRegion(h, &v, erase);
@@ -675,11 +685,8 @@ static bool read_png(const std::string& path, int* w, int* h, std::vector<unsign
 
 TEST_F(HostPaint, PngExportIsReadableAndTheCaretIsOnlyOnTheCopy) {
     HWND t = make(64, 48);
-    HWND c = make(30, 20, t, 10, 12);
-    ASSERT_TRUE(CreateCaret(c, nullptr, 2, 10));
-    SetCaretPos(c, 4, 5);
-    ShowCaretEx(c, TRUE);
-    ActiveCaret(c);
+    HWND c = child_with_caret(t, 30, 20, 10, 12);
+    ASSERT_NE(c, 0u);
     RECT caret;
     ASSERT_TRUE(tvkGetCaretOverlay(t, &caret));
     EXPECT_TRUE(same(caret, RECT{14, 17, 16, 27}));
@@ -727,11 +734,7 @@ TEST_F(HostPaint, PngExportIsReadableAndTheCaretIsOnlyOnTheCopy) {
 // window's edge, on a clock that also wraps during the flash.
 TEST_F(HostPaint, ComposedFrameShowsTheFlashOnlyUntilItEnds) {
     HWND t = make(64, 48);
-    HWND pane = make(40, 30, t, 10, 8);
-    ASSERT_TRUE(CreateCaret(pane, nullptr, 2, 10));
-    SetCaretPos(pane, 4, 5);
-    ShowCaretEx(pane, TRUE);
-    ActiveCaret(pane);
+    ASSERT_NE(child_with_caret(t, 40, 30, 10, 8), 0u);  // the pane
     RECT caret;
     ASSERT_TRUE(tvkGetCaretOverlay(t, &caret));
     const TvkSurface& s = *tvkGetSurface(t);
