@@ -1,7 +1,7 @@
 // Measuring speed of the fonts: ASCII (table lookups), UTF-8 CJK (decoding and
 // the advance cache: two repeated ideographs, and ideographs at random over
 // the whole CJK block as a document has them) and character-length walks, per
-// byte.
+// byte; and the opening of a FreeType font.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -96,3 +96,24 @@ static void BM_CharLenWalkUtf8(benchmark::State& s) { char_len_walk(s, "test-utf
 static void BM_CharLenWalkCjkRandomDejaVu(benchmark::State& s) { char_len_walk(s, "DejaVu Sans", cjk_random_line(1 << 20)); }
 BENCHMARK(BM_CharLenWalkUtf8);
 BENCHMARK(BM_CharLenWalkCjkRandomDejaVu);
+
+// Opening a FreeType font at a size: the face, the advances of code points
+// below 256, and the rows' ascent and descent from the reach of the glyphs'
+// ink. The last logical font of a family and size frees its face, so every
+// round opens it again.
+static void open_font(benchmark::State& state, const char* family) {
+    for (auto _ : state) {
+        PLOGFONT f = CreateLogFontByName(family, 16);
+        if (!f) {
+            state.SkipWithError("font not available");
+            return;
+        }
+        DestroyLogFont(f);
+    }
+}
+static void BM_OpenDejaVuSans(benchmark::State& s) { open_font(s, "DejaVu Sans"); }
+static void BM_OpenDejaVuSansMono(benchmark::State& s) { open_font(s, "DejaVu Sans Mono"); }
+static void BM_OpenWenQuanYi(benchmark::State& s) { open_font(s, "WenQuanYi Micro Hei"); }
+BENCHMARK(BM_OpenDejaVuSans)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenDejaVuSansMono)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWenQuanYi)->Unit(benchmark::kMillisecond);

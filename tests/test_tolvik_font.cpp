@@ -10,10 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <fontconfig/fontconfig.h>
-
+#include "support/direct_face.h"
 #include "tolvik/tvkbackend.h"
 #include "tolvik/tvkfont_internal.h"
 
@@ -566,62 +563,6 @@ TEST(FreeType, CjkFontMeasuresIdeographsWide) {
     EXPECT_TRUE(tvk_font_registry_check());
 }
 
-// The advance FreeType gives a code point when asked directly, in the font's
-// load mode and pixel size (light hinting, outlines only).
-class DirectFace {
-public:
-    DirectFace(const char* family, int size) {
-        FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(family));
-        FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult res;
-        FcPattern* m = FcFontMatch(nullptr, pat, &res);
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && FT_Init_FreeType(&lib_) == 0) {
-            FcPatternGetInteger(m, FC_INDEX, 0, &index);
-            if (FT_New_Face(lib_, reinterpret_cast<const char*>(file), index, &face_) != 0) face_ = nullptr;
-            if (face_) FT_Set_Pixel_Sizes(face_, 0, (FT_UInt)size);
-        }
-        if (m) FcPatternDestroy(m);
-        FcPatternDestroy(pat);
-    }
-    ~DirectFace() {
-        if (face_) FT_Done_Face(face_);
-        if (lib_) FT_Done_FreeType(lib_);
-    }
-    bool ok() const { return face_ != nullptr; }
-    int advance(uint32_t cp) const {
-        if (FT_Load_Char(face_, cp, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) return 0;
-        long a = (face_->glyph->advance.x + 32) >> 6;
-        return a < 0 ? 0 : a > 4096 ? 4096 : (int)a;
-    }
-
-private:
-    FT_Library lib_ = nullptr;
-    FT_Face face_ = nullptr;
-};
-
-std::string utf8_of(uint32_t cp) {
-    std::string s;
-    if (cp < 0x80) {
-        s += (char)cp;
-    } else if (cp < 0x800) {
-        s += (char)(0xC0 | cp >> 6);
-        s += (char)(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        s += (char)(0xE0 | cp >> 12);
-        s += (char)(0x80 | (cp >> 6 & 0x3F));
-        s += (char)(0x80 | (cp & 0x3F));
-    } else {
-        s += (char)(0xF0 | cp >> 18);
-        s += (char)(0x80 | (cp >> 12 & 0x3F));
-        s += (char)(0x80 | (cp >> 6 & 0x3F));
-        s += (char)(0x80 | (cp & 0x3F));
-    }
-    return s;
-}
-
 // Measuring answers advances from tables and caches (the small table, pages
 // by code point, glyph indexes shared by the characters a face lacks): each
 // must give what FreeType gives per character, on the first ask and the next,
@@ -684,6 +625,87 @@ TEST(FreeType, DrawsAntiAliasedInk) {
                 ASSERT_LT(x, 2 + w + 1);
             }
     EXPECT_TRUE(tvk_font_registry_check());
+}
+
+// Every character a FreeType font can draw keeps its ink inside its row (the
+// ascent over the descent), so that rows drawn one below the other never
+// paint over each other's ink. Checked glyph by glyph with FreeType itself,
+// where the rows must also be no taller than the face and its glyphs need,
+// and on the pixels the host draws, a line of characters at a time, with a
+// character the face lacks and an invalid byte among them.
+void check_ink_inside_rows(const char* family, int size) {
+    SCOPED_TRACE(std::string(family) + " at " + std::to_string(size));
+    FontHolder f(family, size);
+    DirectFace direct(family, size);
+    ASSERT_TRUE(f.f && direct.ok());
+    FONTMETRICS m{};
+    GetFontMetrics(f, &m);
+    std::vector<uint32_t> cps = direct.code_points();
+    ASSERT_GT(cps.size(), 1000u);
+    cps.push_back(0x10FFFF);  // in no face: drawn as the face's glyph 0
+    InkExtremes e = ink_extremes(direct, cps);
+    EXPECT_LE(e.above, m.ascent) << "U+" << std::hex << e.highest;
+    EXPECT_LE(e.below, m.descent) << "U+" << std::hex << e.deepest;
+    EXPECT_EQ(m.ascent, std::max(direct.ascender(), e.above));
+    EXPECT_EQ(m.descent, std::max(direct.descender(), e.below));
+
+    const int h = m.font_height, width = 4096, left = 2 * size;
+    Canvas c(width, 3 * h, 0xFFFFFF);
+    c.dc.bk_mode = HBM_TRANSPARENT;
+    std::string line;
+    std::vector<std::pair<int, uint32_t>> cells;  // where each character of the line starts
+    int x = left, lines = 0;
+    auto flush = [&] {
+        if (line.empty()) return;
+        tvk_font_draw(f, &c.dc, left, h, line.data(), (int)line.size());
+        ++lines;
+        for (int y = 0; y < 3 * h; y += (y == h - 1 ? h + 1 : 1))
+            for (int px = 0; px < width; ++px)
+                if (c.at(px, y) != 0xFFFFFF) {
+                    uint32_t cp = 0;
+                    for (auto& [at, which] : cells)
+                        if (at <= px) cp = which;
+                    ADD_FAILURE() << "ink at row " << y - h << " of a row of " << h << ", x " << px << ", near U+"
+                                  << std::hex << cp;
+                    y = 3 * h;
+                    break;
+                }
+        std::fill(c.surface.pixels.begin(), c.surface.pixels.end(), 0xFFFFFF);
+        line.clear();
+        cells.clear();
+        x = left;
+    };
+    const uint32_t kInvalidByte = 0xFFFFFFFF;  // no code point: the byte 0xFF, which starts no character
+    cps.push_back(kInvalidByte);
+    for (uint32_t cp : cps) {
+        std::string s = cp == kInvalidByte ? std::string("\xFF") : utf8_of(cp);
+        int adv = measure(f, s).width;
+        if (x + adv + left > width) flush();
+        cells.push_back({x, cp});
+        line += s;
+        x += adv;
+    }
+    flush();
+    EXPECT_GT(lines, 0);
+}
+
+TEST(FreeType, EveryGlyphsInkStaysInsideItsRow) {
+    // The families at the sizes the demo and the tests use.
+    const std::pair<const char*, std::vector<int>> fonts[] = {
+        {"DejaVu Sans", {13, 14, 16}}, {"DejaVu Sans Mono", {14, 16}}, {"WenQuanYi Micro Hei", {16}}};
+    for (auto& [family, sizes] : fonts) {
+        REQUIRE_FONT(probe, family, 16);
+        for (int size : sizes) check_ink_inside_rows(family, size);
+    }
+}
+
+// The same at every size from 8 to 40, with the long tests (TE_LONG_TESTS=1, ctest -L long).
+TEST(FreeType, EveryGlyphsInkStaysInsideItsRowAtEverySize) {
+    if (!getenv("TE_LONG_TESTS")) GTEST_SKIP() << "set TE_LONG_TESTS=1 (ctest -L long)";
+    for (const char* family : {"DejaVu Sans", "DejaVu Sans Mono", "WenQuanYi Micro Hei"}) {
+        REQUIRE_FONT(probe, family, 16);
+        for (int size = 8; size <= 40; ++size) check_ink_inside_rows(family, size);
+    }
 }
 
 TEST(FreeType, AllocationFailuresLeaveNoLeakNoBrokenFont) {

@@ -1,7 +1,8 @@
 // Painting in the host: update regions and their delivery, erasing,
 // BeginPaint clipping, device contexts and their attributes, children's
 // offsets and clipping, dotted lines, the theme, ScrollWindow (moving pixels
-// must give what a full repaint gives) and PNG export.
+// must give what a full repaint gives), PNG export and the frames a
+// real-window backend presents.
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -14,6 +15,7 @@
 
 #include "tolvik/tolvik.h"
 #include "tolvik/tvkbackend.h"
+#include "tolvik/tvkdesktop.h"
 
 namespace {
 
@@ -95,6 +97,16 @@ protected:
         HWND hwnd = CreateWindowEx(kPaint, "", style, 0, 1, x, y, w, h, parent, 0);
         UpdateWindow(hwnd);
         return hwnd;
+    }
+    // A child at (x, y) of `parent` showing the active caret, 2 x 10 at (4, 5);
+    // 0 when no caret can be made.
+    static HWND child_with_caret(HWND parent, int w, int h, int x, int y) {
+        HWND c = make(w, h, parent, x, y);
+        if (!CreateCaret(c, nullptr, 2, 10)) return 0;
+        SetCaretPos(c, 4, 5);
+        ShowCaretEx(c, TRUE);
+        ActiveCaret(c);
+        return c;
     }
     static std::vector<RECT> pending(HWND h, BOOL* erase = nullptr) {
         std::vector<RECT> v;
@@ -581,6 +593,82 @@ TEST_F(HostPaint, ScrollBarsAreNotClientPixels) {
     EXPECT_TRUE(same_as_full_repaint(h));
 }
 
+// A window with HWS_BORDER: a frame of the theme's colour on the edge of its
+// window rectangle, around the client area and the bars, which nothing the
+// window or its parent paints can reach; the client area and its coordinates
+// begin inside it. Taking the style bit away gives the frame's pixels back to
+// the client area; setting it takes them again.
+TEST_F(HostPaint, BorderFramesTheWindowOutsideItsClientArea) {
+    HWND t = make(60, 50, 0, 0, 0, HWS_BORDER);
+    HWND c = make(30, 20, t, 10, 8, HWS_BORDER | HWS_VSCROLL);
+    const TvkSurface& s = *tvkGetSurface(t);
+    const gal_pixel frame = GetWindowElementPixelEx(c, HDC_INVALID, HWE_BORDER);
+    auto px = [&](int x, int y) { return s.pixels[(size_t)y * (size_t)s.width + (size_t)x]; };
+    // The frame's pixels of a window box (surface coordinates), or "" when all are the frame's colour.
+    auto framed = [&](RECT box) -> std::string {
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x) {
+                bool edge = x == box.left || x == box.right - 1 || y == box.top || y == box.bottom - 1;
+                if (edge && px(x, y) != frame) return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+                if (!edge && (x == box.left + 1 || y == box.top + 1) && px(x, y) == frame)
+                    return "frame inside at (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+        return "";
+    };
+    RECT rc;
+    ASSERT_TRUE(GetClientRect(c, &rc));
+    EXPECT_TRUE(same(rc, RECT{0, 0, 30 - 2 - TVK_SCROLLBAR_SIZE, 20 - 2}));
+    ASSERT_TRUE(GetClientRect(t, &rc));
+    EXPECT_TRUE(same(rc, RECT{0, 0, 58, 48}));
+    EXPECT_EQ(framed(RECT{0, 0, 60, 50}), "");
+    EXPECT_EQ(framed(RECT{11, 9, 41, 29}), "");  // the child inside its parent's border
+    int x = 0, y = 0;
+    ClientToScreen(c, &x, &y);
+    EXPECT_EQ(x, 1 + 10 + 1);
+    EXPECT_EQ(y, 1 + 8 + 1);
+    EXPECT_EQ(tvkGetClientPixel(c, 0, 0), px(12, 10));
+    EXPECT_EQ(tvkWindowFromPoint(t, 11, 9), c);  // the frame belongs to its window
+    EXPECT_EQ(tvkWindowFromPoint(t, 10, 9), t);
+    RECT bar;
+    ASSERT_TRUE(tvkScrollBarGeometry(c, HSB_VERT, &bar, nullptr));
+    EXPECT_TRUE(same(bar, RECT{12 + 16, 10, 12 + 16 + TVK_SCROLLBAR_SIZE, 28}));
+
+    // Painting every client pixel of both windows leaves the frames alone.
+    for (HWND h : {c, t}) {
+        HDC dc = GetClientDC(h);
+        SetDCAttr(dc, HDCA_BRUSHCOLOR, frame ^ 0x5A5A5A);
+        FillBox(dc, -10, -10, 100, 100);
+        ReleaseDC(dc);
+    }
+    InvalidateRect(t, nullptr, TRUE);
+    UpdateWindow(t);
+    EXPECT_EQ(framed(RECT{0, 0, 60, 50}), "");
+    EXPECT_EQ(framed(RECT{11, 9, 41, 29}), "");
+
+    // The style bit, later: the client area grows into the frame and shrinks again.
+    ExcludeWindowStyle(c, HWS_BORDER);
+    ASSERT_TRUE(GetClientRect(c, &rc));
+    EXPECT_TRUE(same(rc, RECT{0, 0, 30 - TVK_SCROLLBAR_SIZE, 20}));
+    EXPECT_TRUE(same(pending(c).back(), rc));
+    UpdateWindow(t);
+    EXPECT_NE(px(11, 9), frame);
+    EXPECT_TRUE(same_as_full_repaint(c));
+    ASSERT_TRUE(tvkScrollBarGeometry(c, HSB_VERT, &bar, nullptr));
+    EXPECT_EQ(bar.right, 41);
+    IncludeWindowStyle(c, HWS_BORDER);
+    ASSERT_TRUE(GetClientRect(c, &rc));
+    EXPECT_EQ(rc.right, 30 - 2 - TVK_SCROLLBAR_SIZE);
+    UpdateWindow(t);
+    EXPECT_EQ(framed(RECT{11, 9, 41, 29}), "");
+    EXPECT_TRUE(same_as_full_repaint(c));
+
+    // Moved, the frame goes along and its old place is the parent's again.
+    MoveWindow(c, 20, 16, 30, 20);
+    UpdateWindow(t);
+    EXPECT_EQ(framed(RECT{21, 17, 51, 37}), "");
+    EXPECT_EQ(px(11, 9), picture_pixel(g_pics[t], 10, 8));
+}
+
 // --- PNG export and the caret overlay -----------------------------------------------------
 
 static bool read_png(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgb) {
@@ -597,11 +685,8 @@ static bool read_png(const std::string& path, int* w, int* h, std::vector<unsign
 
 TEST_F(HostPaint, PngExportIsReadableAndTheCaretIsOnlyOnTheCopy) {
     HWND t = make(64, 48);
-    HWND c = make(30, 20, t, 10, 12);
-    ASSERT_TRUE(CreateCaret(c, nullptr, 2, 10));
-    SetCaretPos(c, 4, 5);
-    ShowCaretEx(c, TRUE);
-    ActiveCaret(c);
+    HWND c = child_with_caret(t, 30, 20, 10, 12);
+    ASSERT_NE(c, 0u);
     RECT caret;
     ASSERT_TRUE(tvkGetCaretOverlay(t, &caret));
     EXPECT_TRUE(same(caret, RECT{14, 17, 16, 27}));
@@ -641,6 +726,74 @@ TEST_F(HostPaint, PngExportIsReadableAndTheCaretIsOnlyOnTheCopy) {
     EXPECT_FALSE(tvkSaveWindowPNG(t, "/nonexistent-dir/x.png", FALSE));
     remove(plain.c_str());
     remove(withCaret.c_str());
+}
+
+// What a real-window backend presents: the surface, the caret inverted on
+// it, and the alert flash only from the alert until its end. A pane (a child
+// window of its own colour) is looked at inside, under the caret and at the
+// window's edge, on a clock that also wraps during the flash.
+TEST_F(HostPaint, ComposedFrameShowsTheFlashOnlyUntilItEnds) {
+    HWND t = make(64, 48);
+    ASSERT_NE(child_with_caret(t, 40, 30, 10, 8), 0u);  // the pane
+    RECT caret;
+    ASSERT_TRUE(tvkGetCaretOverlay(t, &caret));
+    const TvkSurface& s = *tvkGetSurface(t);
+    auto px = [](const TvkSurface& f, int x, int y) { return f.pixels[(size_t)y * (size_t)f.width + (size_t)x]; };
+    const int paneX = 30, paneY = 30, caretX = caret.left, caretY = caret.top;
+    const gal_pixel paneAtRest = px(s, paneX, paneY), edgeAtRest = px(s, 0, 0);
+    ASSERT_NE(paneAtRest, edgeAtRest);  // the pane is a picture of its own
+
+    struct Case {
+        const char* name;
+        uint32_t now, until;
+        bool flash;
+    } cases[] = {
+        {"at rest: no flash due", 5000, 5000, false},
+        {"at rest: long after an alert", 900000, 5000 + kTvkFlashMs, false},
+        {"the alert's moment", 5000, 5000 + kTvkFlashMs, true},
+        {"late in the flash", 5000 + kTvkFlashMs - 1, 5000 + kTvkFlashMs, true},
+        {"its end", 5000 + kTvkFlashMs, 5000 + kTvkFlashMs, false},
+        {"after it", 5001 + kTvkFlashMs, 5000 + kTvkFlashMs, false},
+        {"flash while the clock wraps", 0xFFFFFFF0u, 0xFFFFFFF0u + kTvkFlashMs, true},
+        {"after the wrap", 0xFFFFFFF0u + kTvkFlashMs, 0xFFFFFFF0u + kTvkFlashMs, false},
+    };
+    TvkSurface frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tvkFlashShowing(c.now, c.until), c.flash ? TRUE : FALSE);
+        tvkComposeFrame(s, &caret, c.now, c.until, &frame);
+        ASSERT_EQ(frame.width, s.width);
+        ASSERT_EQ(frame.height, s.height);
+        gal_pixel pane = px(frame, paneX, paneY), under = px(frame, caretX, caretY), edge = px(frame, 0, 0);
+        if (!c.flash) {
+            EXPECT_EQ(pane, paneAtRest);
+            EXPECT_EQ(under, px(s, caretX, caretY) ^ 0xFFFFFF);
+            EXPECT_EQ(edge, edgeAtRest);
+            continue;
+        }
+        // Tinted warm: more red, less blue than the pane's own colour, and
+        // the frame at the edge hides what is under it.
+        EXPECT_NE(pane, paneAtRest);
+        EXPECT_GE(pane >> 16, paneAtRest >> 16);
+        EXPECT_LT(pane & 0xFF, paneAtRest & 0xFF);
+        EXPECT_EQ(edge, px(frame, s.width - 1, s.height - 1));
+        EXPECT_EQ(edge, px(frame, kTvkFlashFrame - 1, s.height / 2));
+        EXPECT_NE(px(frame, kTvkFlashFrame, s.height / 2), edge);
+    }
+    EXPECT_EQ(tvkGetSurface(t)->pixels, s.pixels);  // composing never touches the surface
+
+    // Without a caret (or in the blink's dark phase) its pixels are the surface's;
+    // a caret reaching past the surface is clipped, an empty surface stays empty.
+    tvkComposeFrame(s, nullptr, 0, 0, &frame);
+    EXPECT_EQ(frame.pixels, s.pixels);
+    RECT wide{-5, -5, 1000, 2};
+    tvkComposeFrame(s, &wide, 0, 0, &frame);
+    EXPECT_EQ(px(frame, 63, 1), px(s, 63, 1) ^ 0xFFFFFF);
+    EXPECT_EQ(px(frame, 63, 2), px(s, 63, 2));
+    TvkSurface none;
+    tvkComposeFrame(none, &wide, 5000, 5000 + kTvkFlashMs, &frame);
+    EXPECT_EQ(frame.width, 0);
+    EXPECT_TRUE(frame.pixels.empty());
 }
 
 TEST_F(HostPaint, SurfaceVersionCountsChanges) {

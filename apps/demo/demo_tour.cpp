@@ -37,9 +37,12 @@ struct Tour {
         d.settle();
     }
 
-    // Notes: to the end of the text (a press below the last line), a new line, typing.
+    // Notes: to the end of the text (a press, then down to the last line and to
+    // its end, however tall the font's rows make the text), a new line, typing.
     void notes() {
         click(l.notes.left + 40, l.notes.bottom - 14);
+        key(TVK_KEY_DOWN, 0, 40);
+        key(TVK_KEY_END);
         key(TVK_KEY_ENTER);
         type("Typed by the tour: h\xC3\xA9llo, \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C!");
     }

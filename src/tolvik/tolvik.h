@@ -17,7 +17,11 @@
 //    lParam = the notifying window.
 //  - Scroll bars are non-client: a shown bar takes TVK_SCROLLBAR_SIZE pixels
 //    from the client area, and a change of the client area sends
-//    HM_SIZECHANGED synchronously.
+//    HM_SIZECHANGED synchronously. So is the border of a window with
+//    HWS_BORDER: a frame of TVK_BORDER_SIZE pixels in the theme's HWE_BORDER
+//    colour on every side of the window rectangle, around the scroll bars;
+//    the client area begins inside it. Setting or clearing the style bit
+//    later takes or gives back the frame in the same way.
 //  - Device contexts draw into one 32-bit RGB surface per top-level window;
 //    a child draws at its offset, clipped to its client area.
 #pragma once
@@ -35,6 +39,7 @@ typedef uintptr_t HCURSOR;
 #define HWND_NULL 0u
 #define HDC_INVALID ((HDC)0)
 #define TVK_SCROLLBAR_SIZE 12
+#define TVK_BORDER_SIZE 1
 
 struct RECT {
     int left, top, right, bottom;
@@ -190,7 +195,7 @@ PLOGFONT GetWindowFont(HWND hwnd);
 // Sets the window font and sends HM_FONTCHANGED; returns the old font.
 PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font);
 
-BOOL GetClientRect(HWND hwnd, RECT* rc);  // origin (0, 0), scroll bars taken off
+BOOL GetClientRect(HWND hwnd, RECT* rc);  // origin (0, 0), border and scroll bars taken off
 BOOL GetWindowRect(HWND hwnd, RECT* rc);  // in the parent's client coordinates
 BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h);  // sends HM_SIZECHANGED
 void ScreenToClient(HWND hwnd, int* x, int* y);
@@ -244,6 +249,7 @@ BOOL IsRectEmpty(const RECT* rc);
 #define HWE_BACK_WINDOW 0x3107
 #define HWE_BACK_SELECTED 0x3109
 #define HWE_BACK_SELECTED_NOFOCUS 0x3209
+#define HWE_BORDER 0x3301
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);  // rc null: the whole client area
 BOOL UpdateWindow(HWND hwnd);  // delivers the pending paints of the window and its children

@@ -10,6 +10,7 @@
 // top-level surface whose version changed, with the caret overlay on top.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,9 @@
 
 // --- surfaces and presenting ---------------------------------------------------
 
-// The surface of a top-level window (the whole window: client area at (0, 0),
-// scroll bars at its right and bottom), or null. Valid until the window is
+// The surface of a top-level window (the whole window: the client area at
+// (0, 0), or inside the border with HWS_BORDER; scroll bars at its right and
+// bottom), or null. Valid until the window is
 // moved to another size or destroyed.
 const TvkSurface* tvkGetSurface(HWND top);
 // A pixel of a window's client area, read from its top-level surface; 0 when
@@ -33,6 +35,20 @@ unsigned long tvkSurfaceVersion(HWND top);
 BOOL tvkGetCaretOverlay(HWND top, RECT* surfaceRect);
 // A copy of the surface, the caret inverted on it when asked and present.
 BOOL tvkRenderWindow(HWND top, BOOL drawCaret, TvkSurface* out);
+// What a real-window backend shows for a top-level surface at time `now`
+// (milliseconds of a 32-bit clock that may wrap): the surface, the pixels
+// under `caret` inverted (null: no caret, or the blink's dark phase; the
+// rectangle is clipped to the surface), and the alert flash over everything
+// while it lasts, up to `flashUntil`: a warm tint and a frame of
+// kTvkFlashFrame pixels at the edges. `out` takes the surface's size.
+void tvkComposeFrame(const TvkSurface& surface, const RECT* caret, uint32_t now, uint32_t flashUntil,
+                     TvkSurface* out);
+// TRUE while a flash that ends at `flashUntil` still shows at `now`: for
+// the half of the clock's range before that end. A backend keeps an ended
+// flash's end near `now`, so that a wrapping clock never brings it back.
+BOOL tvkFlashShowing(uint32_t now, uint32_t flashUntil);
+constexpr uint32_t kTvkFlashMs = 140;  // a flash lasts this long after each alert
+constexpr int kTvkFlashFrame = 3;
 // Writes the surface of a top-level window as an 8-bit RGB PNG.
 BOOL tvkSaveWindowPNG(HWND top, const char* path, BOOL drawCaret);
 // The presenting hook of a real-window backend: tvkPresent calls it for every

@@ -17,8 +17,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -315,17 +318,167 @@ static bool fc_find(const char* family, char* path, size_t path_size, int* index
     return ok;
 }
 
-static void ft_fill_metrics(TVKFONTIMPL* f, FT_Face face) {
+// --- how far the ink reaches ---------------------------------------------------------
+//
+// A row of text is ascent + descent tall, and whatever a glyph draws must stay
+// inside it: rows are drawn one after the other, and the highlight of a
+// selected row paints over any ink of the row above that reaches into it. The
+// face's ascender and descender promise no such thing (accents stacked on
+// capitals, marks below the line, letters with dots under them reach past
+// them), so the metrics take the reach of the glyphs themselves.
+//
+// The outlines' bounds are read from the glyph headers of the 'glyf' table,
+// without loading a glyph, for glyph 0 (drawn for characters the face lacks)
+// and every glyph the character map reaches. Hinting moves edges by a pixel or
+// two, so the kInkCandidates glyphs whose outlines reach highest, and as many
+// whose outlines reach lowest, are rendered as drawing renders them, and their
+// bitmaps give the reach. A face without a 'glyf' table takes the
+// bounding box of all its glyphs and a pixel more each way.
+
+static const int kInkCandidates = 64;
+
+// The glyphs that reach farthest one way (font units), as a heap whose root
+// is the one that reaches least; each glyph once.
+struct TvkInkCandidates {
+    struct Entry {
+        int reach;
+        FT_UInt glyph;
+    };
+    Entry e[kInkCandidates];
+    int n = 0;
+
+    static bool farther(const Entry& a, const Entry& b) { return a.reach > b.reach; }
+    void offer(int reach, FT_UInt glyph) {
+        if (n == kInkCandidates && reach <= e[0].reach) return;
+        for (int i = 0; i < n; ++i)
+            if (e[i].glyph == glyph) return;
+        if (n == kInkCandidates) std::pop_heap(e, e + n--, farther);
+        e[n++] = Entry{reach, glyph};
+        std::push_heap(e, e + n, farther);
+    }
+};
+
+static bool sfnt_read(FT_Face face, FT_ULong tag, FT_ULong offset, unsigned char* buf, FT_ULong len) {
+    FT_ULong got = len;
+    return FT_Load_Sfnt_Table(face, tag, (FT_Long)offset, buf, &got) == 0 && got == len;
+}
+
+static unsigned be16(const unsigned char* p) { return (unsigned)p[0] << 8 | p[1]; }
+
+enum class TvkInkScan { Done, NoTables, NoMemory };
+
+// The glyph headers are read in glyph order, which is the order of their
+// offsets, through a window of the table: a call of FreeType's table reader
+// costs as much as a few hundred bytes copied.
+static const FT_ULong kGlyfWindow = 64 * 1024;
+static const FT_ULong kGlyfHeader = 10;  // contours, x min, y min, x max, y max
+
+// Offers every reached glyph (see `reached`) to the candidates by its
+// outline's bounds; a glyph without an outline (a space) reaches nowhere.
+static TvkInkScan ft_offer_glyphs(FT_Face face, bool long_loca, FT_ULong glyf_len, const unsigned char* reached,
+                                  TvkInkCandidates* up, TvkInkCandidates* down) {
+    const FT_ULong glyphs = (FT_ULong)face->num_glyphs, entry = long_loca ? 4 : 2;
+    unsigned char* loca = static_cast<unsigned char*>(tvkMalloc((glyphs + 1) * entry));
+    unsigned char* window = static_cast<unsigned char*>(tvkMalloc(kGlyfWindow));
+    TvkInkScan r = !loca || !window                                   ? TvkInkScan::NoMemory
+                   : sfnt_read(face, TTAG_loca, 0, loca, (glyphs + 1) * entry) ? TvkInkScan::Done
+                                                                                : TvkInkScan::NoTables;
+    auto offset = [&](FT_ULong gi) {
+        const unsigned char* p = loca + gi * entry;
+        return long_loca ? (FT_ULong)be16(p) << 16 | be16(p + 2) : (FT_ULong)be16(p) * 2;
+    };
+    FT_ULong win_from = 0, win_len = 0;
+    for (FT_ULong gi = 0; r == TvkInkScan::Done && gi < glyphs; ++gi) {
+        if (!(reached[gi >> 3] & (1u << (gi & 7)))) continue;
+        FT_ULong from = offset(gi), to = offset(gi + 1);
+        if (to < from + kGlyfHeader || to > glyf_len) continue;
+        if (from < win_from || from + kGlyfHeader > win_from + win_len) {
+            win_from = from;
+            win_len = std::min(kGlyfWindow, glyf_len - from);
+            if (!sfnt_read(face, TTAG_glyf, win_from, window, win_len)) win_len = 0;
+            if (win_len < kGlyfHeader) continue;
+        }
+        const unsigned char* h = window + (from - win_from);
+        up->offer((int16_t)be16(h + 8), (FT_UInt)gi);
+        down->offer(-(int)(int16_t)be16(h + 4), (FT_UInt)gi);
+    }
+    tvkFree(window);
+    tvkFree(loca);
+    return r;
+}
+
+// The candidates of both ways, among glyph 0 and the glyphs the character map
+// reaches (every glyph for a face without one: code points are glyph indexes
+// then, see ft_glyph_index).
+static TvkInkScan ft_ink_candidates(FT_Face face, TvkInkCandidates* up, TvkInkCandidates* down) {
+    const TT_Header* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+    FT_ULong glyf_len = 0, loca_len = 0;  // 0 asks for the table's length
+    if (!head || face->num_glyphs <= 0 || FT_Load_Sfnt_Table(face, TTAG_glyf, 0, nullptr, &glyf_len) != 0 ||
+        FT_Load_Sfnt_Table(face, TTAG_loca, 0, nullptr, &loca_len) != 0)
+        return TvkInkScan::NoTables;
+    const FT_ULong glyphs = (FT_ULong)face->num_glyphs;
+    bool long_loca = head->Index_To_Loc_Format != 0;
+    if (loca_len < (glyphs + 1) * (long_loca ? 4 : 2)) return TvkInkScan::NoTables;
+    unsigned char* reached = static_cast<unsigned char*>(tvkCalloc((glyphs + 7) / 8, 1));
+    if (!reached) return TvkInkScan::NoMemory;
+    auto reach = [&](FT_ULong gi) {
+        if (gi < glyphs) reached[gi >> 3] |= (unsigned char)(1u << (gi & 7));
+    };
+    reach(0);
+    FT_UInt gi = 0;
+    if (!face->charmap)
+        for (FT_ULong g = 1; g < glyphs; ++g) reach(g);
+    else
+        for (FT_ULong cp = FT_Get_First_Char(face, &gi); gi != 0; cp = FT_Get_Next_Char(face, cp, &gi)) reach(gi);
+    TvkInkScan r = ft_offer_glyphs(face, long_loca, glyf_len, reached, up, down);
+    tvkFree(reached);
+    return r;
+}
+
+// Widens *above and *below (pixels over and under the baseline) to the bitmap
+// of glyph gi as drawing renders it; false only when FreeType ran out of memory.
+static bool ft_bitmap_reach(FT_Face face, FT_UInt gi, int* above, int* below) {
+    if (FT_Error err = FT_Load_Glyph(face, gi, LOAD_FLAGS | FT_LOAD_RENDER)) return err != FT_Err_Out_Of_Memory;
+    const FT_GlyphSlot s = face->glyph;
+    if (s->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || s->bitmap.rows == 0) return true;  // drawn as nothing
+    *above = std::max(*above, s->bitmap_top);
+    *below = std::max(*below, (int)s->bitmap.rows - s->bitmap_top);
+    return true;
+}
+
+// How far the ink of the face's glyphs reaches over and under the baseline at
+// its pixel size; false when FreeType ran out of memory.
+static bool ft_ink_reach(FT_Face face, int* above, int* below) {
+    TvkInkCandidates up, down;
+    TvkInkScan scan = ft_ink_candidates(face, &up, &down);
+    if (scan == TvkInkScan::NoMemory) return false;
+    if (scan == TvkInkScan::NoTables) {
+        const FT_Size_Metrics& sm = face->size->metrics;
+        *above = std::max(*above, (int)((FT_MulFix(face->bbox.yMax, sm.y_scale) + 63) >> 6) + 1);
+        *below = std::max(*below, (int)((FT_MulFix(-face->bbox.yMin, sm.y_scale) + 63) >> 6) + 1);
+        return true;
+    }
+    for (const TvkInkCandidates* c : {&up, &down})
+        for (int i = 0; i < c->n; ++i)
+            if (!ft_bitmap_reach(face, c->e[i].glyph, above, below)) return false;
+    return true;
+}
+
+// The metrics at the face's pixel size: rows tall enough for the ink of every
+// glyph (see above); false when FreeType ran out of memory.
+static bool ft_fill_metrics(TVKFONTIMPL* f, FT_Face face) {
     const FT_Size_Metrics& sm = face->size->metrics;
     int ascent = (int)((sm.ascender + 63) >> 6), descent = (int)((-sm.descender + 63) >> 6);
     if (ascent < 1) ascent = f->size;
     if (descent < 0) descent = 0;
+    if (!ft_ink_reach(face, &ascent, &descent)) return false;
     int ave = f->narrow[(unsigned char)'x'] > 0 ? f->narrow[(unsigned char)'x'] : (f->size + 1) / 2;
     int max = (int)((sm.max_advance + 63) >> 6);
     for (int c = 0; c < 256; ++c) max = max < f->narrow[c] ? f->narrow[c] : max;
     f->metrics = FONTMETRICS{ascent + descent, ascent, descent, max < ave ? ave : max, ave};
     f->tab_width = TVK_TAB_STOPS * ave;
     f->overhang = f->size;
+    return true;
 }
 
 // The advances of code points 0..255; false when FreeType fails (out of memory).
@@ -366,11 +519,11 @@ TVKFONTIMPL* tvk_ft_font_open(const char* family, int size) {
         return nullptr;
     }
     ++g_ft_faces;
-    if (FT_Set_Pixel_Sizes(ft->face, 0, (FT_UInt)size) != 0 || !ft_fill_narrow(f, ft->face)) {
+    if (FT_Set_Pixel_Sizes(ft->face, 0, (FT_UInt)size) != 0 || !ft_fill_narrow(f, ft->face) ||
+        !ft_fill_metrics(f, ft->face)) {
         ft_release(f);
         return nullptr;
     }
-    ft_fill_metrics(f, ft->face);
     return f;
 }
 

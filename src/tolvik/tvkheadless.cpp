@@ -1,5 +1,6 @@
 // The headless backend: surfaces as they are, copies with the caret drawn
-// on them, and PNG files.
+// on them, the frames a real-window backend shows (caret and alert flash
+// composed over the surface, time passed in), and PNG files.
 #include <png.h>
 
 #include <algorithm>
@@ -18,14 +19,49 @@ std::vector<HWND> tvkTopLevelWindows() {
     return v;
 }
 
+// --- frames: the surface as a backend shows it --------------------------------------
+
+namespace {
+
+constexpr gal_pixel kFlashTint = 0xFFAA00;   // blended over every pixel
+constexpr int kFlashTintCoverage = 48;       // of 255
+constexpr gal_pixel kFlashFrameColor = 0xE67800;
+
+void for_each_in(TvkSurface* s, const RECT& r, void (*fn)(gal_pixel*)) {
+    int l = std::max(r.left, 0), t = std::max(r.top, 0);
+    int rt = std::min(r.right, s->width), b = std::min(r.bottom, s->height);
+    for (int y = t; y < b; ++y)
+        for (int x = l; x < rt; ++x) fn(&s->pixels[(size_t)y * (size_t)s->width + (size_t)x]);
+}
+
+void draw_flash(TvkSurface* s) {
+    for_each_in(s, RECT{0, 0, s->width, s->height}, [](gal_pixel* p) { *p = tvk_blend(kFlashTint, *p, kFlashTintCoverage); });
+    const int f = kTvkFlashFrame, w = s->width, h = s->height;
+    for (const RECT& edge : {RECT{0, 0, w, f}, RECT{0, h - f, w, h}, RECT{0, f, f, h - f}, RECT{w - f, f, w, h - f}})
+        for_each_in(s, edge, [](gal_pixel* p) { *p = kFlashFrameColor; });
+}
+
+}  // namespace
+
+BOOL tvkFlashShowing(uint32_t now, uint32_t flashUntil) {
+    // The distance to the end, read as signed: positive until the end is reached.
+    return (int32_t)(flashUntil - now) > 0 ? TRUE : FALSE;
+}
+
+void tvkComposeFrame(const TvkSurface& surface, const RECT* caret, uint32_t now, uint32_t flashUntil,
+                     TvkSurface* out) {
+    if (!out) return;
+    *out = surface;
+    if (caret) for_each_in(out, *caret, [](gal_pixel* p) { *p ^= 0xFFFFFF; });
+    if (tvkFlashShowing(now, flashUntil)) draw_flash(out);
+}
+
 BOOL tvkRenderWindow(HWND top, BOOL drawCaret, TvkSurface* out) {
     const TvkSurface* s = tvkGetSurface(top);
     if (!s || !out) return FALSE;
-    *out = *s;
     RECT c;
-    if (drawCaret && tvkGetCaretOverlay(top, &c))
-        for (int y = c.top; y < c.bottom; ++y)
-            for (int x = c.left; x < c.right; ++x) out->pixels[(size_t)y * (size_t)out->width + (size_t)x] ^= 0xFFFFFF;
+    bool caret = drawCaret && tvkGetCaretOverlay(top, &c);
+    tvkComposeFrame(*s, caret ? &c : nullptr, 0, 0, out);  // a screenshot never shows a flash
     return TRUE;
 }
 

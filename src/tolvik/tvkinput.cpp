@@ -68,10 +68,7 @@ void tvk_reset_input() {
 // --- injection ----------------------------------------------------------------------------
 
 static bool window_holds(const TvkWindow* w, int sx, int sy) {
-    int ox, oy;
-    tvk_client_origin(w, &ox, &oy);
-    RECT wr{ox, oy, tvk_clamp_coord((long long)ox + w->rect.right - w->rect.left),
-            tvk_clamp_coord((long long)oy + w->rect.bottom - w->rect.top)};
+    RECT wr = tvk_window_box(w);
     return sx >= wr.left && sx < wr.right && sy >= wr.top && sy < wr.bottom;
 }
 

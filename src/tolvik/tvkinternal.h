@@ -39,4 +39,6 @@ bool tvk_dc_visible(const TvkDC* dc, int x, int y);
 void tvk_dc_set_pixel(TvkDC* dc, int x, int y, gal_pixel color);
 // Blends `color` over the pixel with coverage 0 (nothing) .. 255 (opaque).
 void tvk_dc_blend_pixel(TvkDC* dc, int x, int y, gal_pixel color, int coverage);
+// `over` blended onto `under` with coverage 0..255, per channel, rounded.
+gal_pixel tvk_blend(gal_pixel over, gal_pixel under, int coverage);
 void tvk_dc_fill_rect(TvkDC* dc, const RECT& client_rc, gal_pixel color);

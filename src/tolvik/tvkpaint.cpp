@@ -65,10 +65,7 @@ void cut_out_children(const TvkWindow* w, std::vector<RECT>* rects) {
     for (HWND c : w->children) {
         const TvkWindow* child = tvk_window(c);
         if (!child || rects->size() > kMaxClipRects) continue;
-        int ox, oy;
-        tvk_client_origin(child, &ox, &oy);
-        RECT hole{ox, oy, tvk_clamp_coord((long long)ox + child->rect.right - child->rect.left),
-                  tvk_clamp_coord((long long)oy + child->rect.bottom - child->rect.top)};
+        RECT hole = tvk_window_box(child);
         std::vector<RECT> next;
         for (const RECT& r : *rects) subtract(r, hole, &next);
         rects->swap(next);
@@ -312,6 +309,7 @@ gal_pixel GetWindowElementPixelEx(HWND, HDC, int element) {
         case HWE_BACK_WINDOW: return 0xFFFFFF;
         case HWE_BACK_SELECTED: return 0x3366CC;
         case HWE_BACK_SELECTED_NOFOCUS: return 0xC8C8C8;
+        case HWE_BORDER: return 0x7F8794;
         default: return 0xFF00FF;  // stands out in a screenshot
     }
 }

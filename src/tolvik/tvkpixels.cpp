@@ -22,16 +22,20 @@ void tvk_dc_set_pixel(TvkDC* dc, int x, int y, gal_pixel color) {
         color & 0xFFFFFF;
 }
 
+gal_pixel tvk_blend(gal_pixel over, gal_pixel under, int coverage) {
+    auto mix = [&](int shift) {
+        int a = (int)((over >> shift) & 0xFF), b = (int)((under >> shift) & 0xFF);
+        return (gal_pixel)((a * coverage + b * (255 - coverage) + 127) / 255) << shift;
+    };
+    return mix(16) | mix(8) | mix(0);
+}
+
 void tvk_dc_blend_pixel(TvkDC* dc, int x, int y, gal_pixel color, int coverage) {
     if (coverage <= 0 || !tvk_dc_visible(dc, x, y)) return;
     if (coverage > 255) coverage = 255;
     gal_pixel& p =
         dc->surface->pixels[(size_t)(y + dc->org_y) * (size_t)dc->surface->width + (size_t)(x + dc->org_x)];
-    auto mix = [&](int shift) {
-        int a = (int)((color >> shift) & 0xFF), b = (int)((p >> shift) & 0xFF);
-        return (gal_pixel)((a * coverage + b * (255 - coverage) + 127) / 255) << shift;
-    };
-    p = mix(16) | mix(8) | mix(0);
+    p = tvk_blend(color, p, coverage);
 }
 
 // Fills whole rows of the part of `rc` that is on the surface, inside the

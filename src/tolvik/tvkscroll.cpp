@@ -2,7 +2,8 @@
 // TVK_SCROLLBAR_SIZE pixels from the client area (the vertical one at the
 // right, the horizontal one at the bottom); showing or hiding one changes the
 // client area and sends HM_SIZECHANGED at once. The bars are drawn into the
-// surface's non-client strips: a track and a thumb.
+// surface's non-client strips: a track and a thumb. Around them (and the
+// client area) lies the border of a window with HWS_BORDER, drawn with them.
 #include <algorithm>
 
 #include "tvkbackend.h"
@@ -66,10 +67,19 @@ void draw_bar(TvkSurface* s, const TvkScrollBar& b, RECT strip, const RECT& clip
                  b.enabled ? kThumb : kThumbDisabled);
 }
 
+// The frame of `width` pixels just inside `box`.
+void draw_frame(TvkSurface* s, const RECT& box, int width, const RECT& clip, gal_pixel c) {
+    const RECT edges[] = {{box.left, box.top, box.right, box.top + width},
+                          {box.left, box.bottom - width, box.right, box.bottom},
+                          {box.left, box.top + width, box.left + width, box.bottom - width},
+                          {box.right - width, box.top + width, box.right, box.bottom - width}};
+    for (const RECT& e : edges) fill_surface(s, tvk_rect_intersect(e, clip), c);
+}
+
 }  // namespace
 
-// Repaints the non-client strips of the window's shown bars.
-void tvk_draw_scrollbars(TvkWindow* w) {
+// Repaints the border and the non-client strips of the window's shown bars.
+void tvk_draw_nonclient(TvkWindow* w) {
     TvkWindow* top = tvk_top(w);
     if (!top || !top->surface) return;
     int ox, oy;
@@ -79,6 +89,8 @@ void tvk_draw_scrollbars(TvkWindow* w) {
         TvkWindow* p = tvk_window(w->parent);
         if (p) clip = tvk_visible_clip(p);
     }
+    if (int b = tvk_border(w))
+        draw_frame(top->surface.get(), tvk_window_box(w), b, clip, GetWindowElementPixelEx(w->hwnd, HDC_INVALID, HWE_BORDER));
     int cw = tvk_client_w(w), ch = tvk_client_h(w);
     if (w->vbar.shown) draw_bar(top->surface.get(), w->vbar, RECT{ox + cw, oy, ox + cw + TVK_SCROLLBAR_SIZE, oy + ch}, clip, true);
     if (w->hbar.shown) draw_bar(top->surface.get(), w->hbar, RECT{ox, oy + ch, ox + cw, oy + ch + TVK_SCROLLBAR_SIZE}, clip, false);
@@ -97,7 +109,7 @@ static bool same_bar(const TvkScrollBar& a, const TvkScrollBar& b) {
 // Redraws the bars when one of them changed: the control sets its bars after
 // every keystroke, mostly to what they already show.
 static void redraw_if_changed(TvkWindow* w, const TvkScrollBar& before, const TvkScrollBar& now) {
-    if (!same_bar(before, now)) tvk_draw_scrollbars(w);
+    if (!same_bar(before, now)) tvk_draw_nonclient(w);
 }
 
 BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
@@ -160,7 +172,7 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     log_bar(TvkEv::ScrollShow, hwnd, bar, 0, show ? TRUE : FALSE);
     if (b->shown == (show != 0)) return TRUE;
     b->shown = show != 0;
-    tvk_draw_scrollbars(w);
+    tvk_draw_nonclient(w);
     // A strip given back to the client area has no valid pixels yet.
     if (!b->shown) {
         RECT c = tvk_client_rect(w);

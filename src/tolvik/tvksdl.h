@@ -2,7 +2,8 @@
 //
 // The window presents the top-level surface 1:1 with the caret overlay
 // blinking on top (inverted pixels, as in a screenshot), flashes briefly for
-// every alert (Ping), and follows the window's size (a resize moves the
+// every alert (Ping) -- the frame is what tvkComposeFrame (tvkbackend.h)
+// makes of them -- and follows the window's size (a resize moves the
 // top-level window to the new size). Input goes through the desktop layer
 // (tvkdesktop.h): keys as Linux input key codes with the Shift (0x1 left,
 // 0x2 right) and Control (0x10, 0x20) flags, letters by the keyboard layout's

@@ -15,23 +15,21 @@
 namespace {
 
 constexpr Uint32 kBlinkMs = 530;
-constexpr Uint32 kFlashMs = 140;
 constexpr int kMaxDispatchPerRound = 100000;  // a window posting forever cannot starve the input
 
 struct Sdl {
     HWND top = 0;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // the surface, uploaded when its version changes
+    SDL_Texture* texture = nullptr;  // the composed frame, uploaded at every rendering
     int texW = 0, texH = 0;
-    SDL_Texture* caretTex = nullptr;  // the caret's pixels, inverted
-    int caretTexW = 0, caretTexH = 0;
+    TvkSurface frame;     // surface, caret and flash, as last rendered
     bool caret = false;  // the host shows a caret over the window
     RECT caretRect{};
     bool caretOn = true;  // blink phase
     Uint32 blinkAt = 0;   // next blink toggle
     long pings = 0;
-    Uint32 flashUntil = 0;
+    Uint32 flashUntil = 0;  // while no flash is due: kept at the present time (see tvkFlashShowing)
     bool flashing = false;  // the last rendering showed the flash
     bool dirty = true;    // the window needs rendering
     int mouseX = 0, mouseY = 0;
@@ -140,15 +138,6 @@ void clip_set(const std::string& text, void*) { SDL_SetClipboardText(text.c_str(
 
 void present_hook(HWND top, const TvkSurface* s, const RECT* caret, void*) {
     if (top != g.top || !s) return;
-    if (!g.texture || g.texW != s->width || g.texH != s->height) {
-        if (g.texture) SDL_DestroyTexture(g.texture);
-        g.texture = s->width > 0 && s->height > 0 ? SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888,
-                                                                      SDL_TEXTUREACCESS_STREAMING, s->width, s->height)
-                                                  : nullptr;
-        g.texW = g.texture ? s->width : 0;
-        g.texH = g.texture ? s->height : 0;
-    }
-    if (g.texture) SDL_UpdateTexture(g.texture, nullptr, s->pixels.data(), s->width * (int)sizeof(gal_pixel));
     bool moved = (caret != nullptr) != g.caret || (caret && memcmp(caret, &g.caretRect, sizeof(RECT)) != 0);
     g.caret = caret != nullptr;
     if (caret) g.caretRect = *caret;
@@ -159,54 +148,26 @@ void present_hook(HWND top, const TvkSurface* s, const RECT* caret, void*) {
     g.dirty = true;
 }
 
-// The caret's pixels inverted, as a small texture over the surface.
-void draw_caret() {
+// The frame is composed by the host (tvkComposeFrame) and shown 1:1; what of
+// the window lies beyond the surface (for a moment while resizing) is grey.
+void render(Uint32 now) {
     const TvkSurface* s = tvkGetSurface(g.top);
-    const RECT& r = g.caretRect;
-    int w = r.right - r.left, h = r.bottom - r.top;
-    if (!s || w <= 0 || h <= 0 || r.left < 0 || r.top < 0 || r.right > s->width || r.bottom > s->height) return;
-    if (!g.caretTex || w > g.caretTexW || h > g.caretTexH) {
-        if (g.caretTex) SDL_DestroyTexture(g.caretTex);
-        g.caretTexW = std::max(w, g.caretTexW);
-        g.caretTexH = std::max(h, g.caretTexH);
-        g.caretTex = SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, g.caretTexW,
-                                       g.caretTexH);
-        if (!g.caretTex) return;
+    if (s) tvkComposeFrame(*s, g.caret && g.caretOn ? &g.caretRect : nullptr, now, g.flashUntil, &g.frame);
+    int w = s ? g.frame.width : 0, h = s ? g.frame.height : 0;
+    if (!g.texture || g.texW != w || g.texH != h) {
+        if (g.texture) SDL_DestroyTexture(g.texture);
+        g.texture = w > 0 && h > 0 ? SDL_CreateTexture(g.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h)
+                                   : nullptr;
+        g.texW = g.texture ? w : 0;
+        g.texH = g.texture ? h : 0;
     }
-    std::vector<gal_pixel> px((size_t)w * (size_t)h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            px[(size_t)y * (size_t)w + (size_t)x] =
-                s->pixels[(size_t)(r.top + y) * (size_t)s->width + (size_t)(r.left + x)] ^ 0xFFFFFF;
-    SDL_Rect src{0, 0, w, h}, dst{r.left, r.top, w, h};
-    SDL_UpdateTexture(g.caretTex, &src, px.data(), w * (int)sizeof(gal_pixel));
-    SDL_RenderCopy(g.renderer, g.caretTex, &src, &dst);
-}
-
-// A visual bell: a warm tint with a frame, for a moment.
-void draw_flash() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(g.renderer, &w, &h);
-    SDL_SetRenderDrawBlendMode(g.renderer, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(g.renderer, 255, 170, 0, 48);
-    SDL_Rect all{0, 0, w, h};
-    SDL_RenderFillRect(g.renderer, &all);
-    SDL_SetRenderDrawColor(g.renderer, 230, 120, 0, 255);
-    for (int i = 0; i < 3; ++i) {
-        SDL_Rect frame{i, i, w - 2 * i, h - 2 * i};
-        SDL_RenderDrawRect(g.renderer, &frame);
-    }
-}
-
-void render() {
     SDL_SetRenderDrawColor(g.renderer, 0xEE, 0xEE, 0xEE, 255);
     SDL_RenderClear(g.renderer);
     if (g.texture) {
+        SDL_UpdateTexture(g.texture, nullptr, g.frame.pixels.data(), g.texW * (int)sizeof(gal_pixel));
         SDL_Rect dst{0, 0, g.texW, g.texH};
         SDL_RenderCopy(g.renderer, g.texture, nullptr, &dst);
     }
-    if (g.caret && g.caretOn) draw_caret();
-    if (SDL_TICKS_PASSED(g.flashUntil, SDL_GetTicks()) == SDL_FALSE) draw_flash();
     SDL_RenderPresent(g.renderer);
     g.dirty = false;
 }
@@ -287,7 +248,7 @@ Uint32 wait_budget(int timeout_ms) {
     Uint32 now = SDL_GetTicks();
     long t = timeout_ms < 0 ? 0 : timeout_ms;
     if (g.caret) t = std::min<long>(t, (long)(g.blinkAt - now) > 0 ? (long)(g.blinkAt - now) : 0);
-    if (SDL_TICKS_PASSED(g.flashUntil, now) == SDL_FALSE) t = std::min<long>(t, (long)(g.flashUntil - now));
+    if (tvkFlashShowing(now, g.flashUntil)) t = std::min<long>(t, (long)(g.flashUntil - now));
     long timer = tvkNextTimerDelay();
     if (timer >= 0) t = std::min(t, timer);
     long repeat = tvkDesktopTick();
@@ -295,8 +256,7 @@ Uint32 wait_budget(int timeout_ms) {
     return (Uint32)std::max<long>(t, 0);
 }
 
-void step_blink_and_flash() {
-    Uint32 now = SDL_GetTicks();
+void step_blink_and_flash(Uint32 now) {
     if (g.caret && SDL_TICKS_PASSED(now, g.blinkAt)) {
         g.caretOn = !g.caretOn;
         g.blinkAt = now + kBlinkMs;
@@ -304,10 +264,11 @@ void step_blink_and_flash() {
     }
     if (GetPingCount() != g.pings) {
         g.pings = GetPingCount();
-        g.flashUntil = now + kFlashMs;
+        g.flashUntil = now + kTvkFlashMs;
         g.dirty = true;
     }
-    bool f = SDL_TICKS_PASSED(g.flashUntil, now) == SDL_FALSE;
+    bool f = tvkFlashShowing(now, g.flashUntil) != FALSE;
+    if (!f) g.flashUntil = now;           // an ended flash never comes round again with the clock
     if (f != g.flashing) g.dirty = true;  // the flash starts or ends
     g.flashing = f;
 }
@@ -341,7 +302,8 @@ BOOL tvkSdlOpen(HWND top) {
     g.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     g.ibeam = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
     g.pings = GetPingCount();
-    g.blinkAt = SDL_GetTicks() + kBlinkMs;
+    g.flashUntil = SDL_GetTicks();
+    g.blinkAt = g.flashUntil + kBlinkMs;
     SDL_StartTextInput();
     TvkDesktopClipboard cb{clip_get, clip_set, nullptr};
     tvkDesktopSetClipboard(&cb);
@@ -363,9 +325,10 @@ BOOL tvkSdlPump(int timeout_ms) {
     tvkDesktopTick();
     if (!IsWindow(g.top) || !dispatch_all() || !IsWindow(g.top)) return FALSE;
     tvkPresent(FALSE);
-    step_blink_and_flash();
+    Uint32 now = SDL_GetTicks();
+    step_blink_and_flash(now);
     update_cursor();
-    if (g.dirty) render();
+    if (g.dirty) render(now);
     // The host's call log serves the clipboard bridge within one key only;
     // a long session must not let it grow.
     tvkTestLogClear();
@@ -383,7 +346,6 @@ void tvkSdlClose() {
     tvkSetPresentHook(nullptr, nullptr);
     tvkDesktopSetClipboard(nullptr);
     SDL_StopTextInput();
-    if (g.caretTex) SDL_DestroyTexture(g.caretTex);
     if (g.texture) SDL_DestroyTexture(g.texture);
     if (g.arrow) SDL_FreeCursor(g.arrow);
     if (g.ibeam) SDL_FreeCursor(g.ibeam);

@@ -94,29 +94,47 @@ TvkWindow* tvk_top(TvkWindow* w) {
     return w;
 }
 
+int tvk_border(const TvkWindow* w) { return (w->style & HWS_BORDER) ? TVK_BORDER_SIZE : 0; }
+
 int tvk_client_w(const TvkWindow* w) {
-    long long cw = (long long)w->rect.right - w->rect.left - (w->vbar.shown ? TVK_SCROLLBAR_SIZE : 0);
+    long long cw = (long long)w->rect.right - w->rect.left - 2 * tvk_border(w) - (w->vbar.shown ? TVK_SCROLLBAR_SIZE : 0);
     return (int)std::max<long long>(cw, 0);
 }
 
 int tvk_client_h(const TvkWindow* w) {
-    long long ch = (long long)w->rect.bottom - w->rect.top - (w->hbar.shown ? TVK_SCROLLBAR_SIZE : 0);
+    long long ch = (long long)w->rect.bottom - w->rect.top - 2 * tvk_border(w) - (w->hbar.shown ? TVK_SCROLLBAR_SIZE : 0);
     return (int)std::max<long long>(ch, 0);
 }
 
 RECT tvk_client_rect(const TvkWindow* w) { return RECT{0, 0, tvk_client_w(w), tvk_client_h(w)}; }
 
-// The client area begins at the window's top-left corner: the only
-// non-client parts are the scroll bars, at the right and bottom.
-void tvk_client_origin(const TvkWindow* w, int* x, int* y) {
-    long long ox = 0, oy = 0;
+// The window's corner on the surface: the offsets of every child on the way
+// up, each inside its parent's border; a top-level window's corner is the
+// surface's.
+static void window_origin(const TvkWindow* w, long long* x, long long* y) {
+    *x = *y = 0;
     while (w && w->parent) {
-        ox += w->rect.left;
-        oy += w->rect.top;
-        w = any_window(w->parent);
+        const TvkWindow* p = any_window(w->parent);
+        *x += w->rect.left + (p ? tvk_border(p) : 0);
+        *y += w->rect.top + (p ? tvk_border(p) : 0);
+        w = p;
     }
-    *x = tvk_clamp_coord(ox);
-    *y = tvk_clamp_coord(oy);
+}
+
+// The client area begins inside the border; the scroll bars lie at its
+// right and bottom.
+void tvk_client_origin(const TvkWindow* w, int* x, int* y) {
+    long long ox, oy;
+    window_origin(w, &ox, &oy);
+    *x = tvk_clamp_coord(ox + tvk_border(w));
+    *y = tvk_clamp_coord(oy + tvk_border(w));
+}
+
+RECT tvk_window_box(const TvkWindow* w) {
+    long long ox, oy;
+    window_origin(w, &ox, &oy);
+    return RECT{tvk_clamp_coord(ox), tvk_clamp_coord(oy), tvk_clamp_coord(ox + w->rect.right - w->rect.left),
+                tvk_clamp_coord(oy + w->rect.bottom - w->rect.top)};
 }
 
 RECT tvk_visible_clip(const TvkWindow* w) {
@@ -363,7 +381,7 @@ HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWO
         return 0;
     }
     tvk_invalidate(win, tvk_client_rect(win), true);
-    tvk_draw_scrollbars(win);
+    tvk_draw_nonclient(win);
     tvk_client_changed(hwnd);
     return tvk_window(hwnd) ? hwnd : 0;
 }
@@ -489,13 +507,23 @@ DWORD GetWindowExStyle(HWND hwnd) {
     return w ? w->exStyle : 0;
 }
 
+// A border taken or given back moves the client area and changes its size:
+// every client pixel is to be painted again, and the bars move with it.
+static void border_changed(TvkWindow* w) {
+    tvk_invalidate(w, tvk_client_rect(w), true);
+    tvk_draw_nonclient(w);
+    tvk_client_changed(w->hwnd);
+}
+
 static BOOL change_bits(HWND hwnd, DWORD TvkWindow::*field, DWORD bits, bool include) {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
+    int border = tvk_border(w);
     if (include)
         w->*field |= bits;
     else
         w->*field &= ~bits;
+    if (tvk_border(w) != border) border_changed(w);
     return TRUE;
 }
 
@@ -563,7 +591,7 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height) {
         tvk_invalidate(p, oldRect, true);
         tvk_invalidate(p, w->rect, true);
     }
-    tvk_draw_scrollbars(w);
+    tvk_draw_nonclient(w);
     tvk_client_changed(hwnd);
     return TRUE;
 }

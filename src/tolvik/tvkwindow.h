@@ -78,12 +78,16 @@ struct TvkWindow {
 TvkWindow* tvk_window(HWND hwnd);
 // The top-level ancestor's record (the window itself if top-level).
 TvkWindow* tvk_top(TvkWindow* w);
-// Client rectangle size (scroll bars taken off), never negative.
+// The border's width on every side: TVK_BORDER_SIZE with HWS_BORDER, else 0.
+int tvk_border(const TvkWindow* w);
+// Client rectangle size (border and scroll bars taken off), never negative.
 int tvk_client_w(const TvkWindow* w);
 int tvk_client_h(const TvkWindow* w);
 RECT tvk_client_rect(const TvkWindow* w);  // origin (0, 0)
 // Client origin on the top-level surface.
 void tvk_client_origin(const TvkWindow* w, int* x, int* y);
+// The window rectangle on the top-level surface (non-client parts included).
+RECT tvk_window_box(const TvkWindow* w);
 // What of the client area can be seen on the surface, in surface
 // coordinates: the client area within every ancestor's and the surface.
 RECT tvk_visible_clip(const TvkWindow* w);
@@ -104,8 +108,8 @@ std::vector<HWND> tvk_all_windows();
 // The window and its descendants, parents before children.
 std::vector<HWND> tvk_subtree(HWND hwnd);
 
-// Draws the shown scroll bars into the non-client strips.
-void tvk_draw_scrollbars(TvkWindow* w);
+// Draws the non-client parts: the border and the shown scroll bars.
+void tvk_draw_nonclient(TvkWindow* w);
 // The window whose caret is the active one (ActiveCaret), or 0.
 extern HWND g_tvk_active_caret;
 
