@@ -409,22 +409,7 @@ void step(Session& s) {
 std::string check_step(Session& s) {
     char why[512] = "";
     mRedactor* e = s.editor();
-    if (e && e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why)) return std::string("buffer: ") + why;
-    if (e && e->textLayout && e->textBuffer && !textlayout_check(e->textLayout, why, sizeof why))
-        return std::string("layout: ") + why;
-    if (te_editor_ready(e)) {
-        const mTextLayout* l = e->textLayout;
-        int n = te_buffer_count(e), chars = textlayout_get_text_count(e->textLayout);
-        if (l->cursor < 0 || l->cursor > n || l->sel_begin < 0 || l->sel_begin > n)
-            return "cursor or selection outside the text: cursor " + std::to_string(l->cursor) + ", sel_begin " +
-                   std::to_string(l->sel_begin) + ", bytes " + std::to_string(n);
-        if (e->title_idx > 0 && (l->cursor < e->title_idx || l->sel_begin < e->title_idx))
-            return "cursor or selection inside the title: cursor " + std::to_string(l->cursor) + ", sel_begin " +
-                   std::to_string(l->sel_begin) + ", title bytes " + std::to_string(e->title_idx);
-        if (l->text_cursor < 0 || l->text_cursor > chars || l->text_sel_begin < 0 || l->text_sel_begin > chars)
-            return "character cursor outside the text: text_cursor " + std::to_string(l->text_cursor) +
-                   ", text_sel_begin " + std::to_string(l->text_sel_begin) + ", characters " + std::to_string(chars);
-    }
+    if (e && !texteditor_check(e, why, sizeof why)) return why;
     std::string host;
     if (!tvkCheckHost(&host)) return "host: " + host;
     return "";

@@ -354,8 +354,9 @@ void every_failure(const char* label, Prepare prepare, Op op, const std::string&
         tvkTestFailAllocation(0);
         Codes notes = h.notes();
         // A failure inside the layout's own relayout is the layout's to
-        // recover from; its line tree is checked once nothing fails.
-        EXPECT_TRUE(h.consistent(!failed)) << label << " n=" << n;
+        // recover from: while it is pending, the checker holds only the line
+        // tree's keys, not its lines against the text.
+        EXPECT_TRUE(h.consistent()) << label << " n=" << n;
         if (h.content() == before) {
             EXPECT_EQ(h.sel(), sel) << label << " n=" << n;
             for (int code : notes)

@@ -10,9 +10,9 @@
 //    clipboard before the step), never anything else;
 //  - a step that changed nothing answers its failure value, and a query
 //    answers what it answers without failures, or its failure value;
-//  - the buffer and the host are consistent after every step, and the layout
-//    whenever no relayout is left pending; after the session a clean edit
-//    brings the layout back in step with the text.
+//  - the editor (its buffer, and its layout and cursor whenever no relayout
+//    is left pending) and the host are consistent after every step; after
+//    the session a clean edit brings the layout back in step with the text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -87,10 +87,8 @@ struct Session {
     }
     std::string check_now() const {
         mRedactor* e = ed();
-        char why[256] = "";
-        if (e && e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why)) return std::string("buffer: ") + why;
-        if (te_editor_ready(e) && !e->textLayout->relayout_pending && !textlayout_check(e->textLayout, why, sizeof why))
-            return std::string("layout: ") + why;
+        char why[512] = "";
+        if (e && !texteditor_check(e, why, sizeof why)) return why;
         if (te_editor_ready(e) && e->title_idx > 0) {
             std::string c = content();
             if ((size_t)e->title_idx > c.size() || c.compare(0, (size_t)e->title_idx, kTitle) != 0)

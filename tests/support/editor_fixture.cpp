@@ -209,35 +209,20 @@ void TeEdit::resize(int width, int height) const { MoveWindow(edit, 4, 4, width,
 
 void TeEdit::paint() const { UpdateWindow(top); }
 
-// --- checks -----------------------------------------------------------------------------
+// --- checks ---------------------------------------------------------------------------
 
-// The buffer's and (with `layout`) the layout's checkers; "" when they hold.
-static std::string structure_fault(mRedactor* e, bool layout) {
-    char why[256] = "";
-    if (e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why))
-        return std::string("buffer: ") + why;
-    if (layout && e->textLayout && !textlayout_check(e->textLayout, why, sizeof why))
-        return std::string("layout: ") + why;
-    return "";
-}
-
-::testing::AssertionResult TeEdit::consistent(bool layout) const {
+::testing::AssertionResult TeEdit::consistent() const {
     mRedactor* e = ed();
-    if (!e || !e->textBuffer || !e->textLayout) return ::testing::AssertionFailure() << "no editor";
-    std::string why = structure_fault(e, layout);
+    if (!te_editor_ready(e)) return ::testing::AssertionFailure() << "no editor";
+    std::string why = fault();
     if (!why.empty()) return ::testing::AssertionFailure() << why;
-    mTextLayout* l = e->textLayout;
-    int count = te_buffer_count(e);
-    if (l->cursor < 0 || l->cursor > count || l->sel_begin < 0 || l->sel_begin > count)
-        return ::testing::AssertionFailure() << "cursor or selection outside the text";
-    if (e->title_idx > 0 && (l->cursor < e->title_idx || l->sel_begin < e->title_idx))
-        return ::testing::AssertionFailure() << "cursor or selection inside the title";
     return ::testing::AssertionSuccess();
 }
 
 std::string TeEdit::fault() const {
     mRedactor* e = ed();
-    return e ? structure_fault(e, true) : "";
+    char why[512] = "";
+    return !e || texteditor_check(e, why, sizeof why) ? "" : why;
 }
 
 // --- the clipboard and texts ------------------------------------------------------------

@@ -124,11 +124,11 @@ public:
     void resize(int width, int height) const;  // the control's new size, at (4, 4)
     void paint() const;                        // delivers the pending paints
 
-    // The buffer's and (with `layout`) the layout's checkers, recomputed from
-    // scratch; the cursor and the selection inside the text, out of the title.
-    ::testing::AssertionResult consistent(bool layout = true) const;
-    // The layout's and the buffer's checkers alone: "" when both hold (or the
-    // control is gone), else the fault.
+    // The editor's checker (the buffer, the layout, the cursor and the
+    // editor's own values, recomputed from scratch); fails without an editor.
+    ::testing::AssertionResult consistent() const;
+    // The editor's checker: "" when it holds (or the control is gone), else
+    // the fault.
     std::string fault() const;
 
 private:

@@ -27,7 +27,8 @@ void mRedactor_construct(mRedactor* self, DWORD_PTR addData) {
         self->textLayout = te_cast<mTextLayout>(tvkNewObjectArgs(&gmTextLayoutClass, 2, te_buffer_intf(self->textBuffer),
                                                                  te_context_intf(self)));
     }
-    self->title_idx = self->title_text_idx = self->title_last_height = self->title_y = self->title_x = -1;
+    self->title_idx = -1;
+    texteditor_clear_title_values(self);
 
     DWORD style = GetWindowStyle(hwnd_of(self));
     if (style & TES_AUTOSCROLL)

@@ -338,11 +338,7 @@ static void page_move_cursor(mRedactor* self, int d) {
         l->cursor = at >= self->title_idx ? at : self->title_idx;
         l->text_cursor = self->title_text_idx;
     }
-    l->sel_begin = l->cursor;
-    l->sel_begin_x = l->cursor_x;
-    l->sel_begin_y = l->cursor_y;
-    l->sel_begin_height = l->cursor_height;
-    l->text_sel_begin = l->text_cursor;
+    textlayout_resetsel(l);
     _update_caret(self, _make_caret_visible);
 }
 
