@@ -89,7 +89,7 @@ TEST_F(Content, SetTextCutsSilentlyAtTheLimitByCharacters) {
     for (const Case& c : cases) {
         TeEdit h(c.font);
         set_text(h, "old");
-        h.set_limit(c.limit);
+        h.force_limit(c.limit);  // also below the three characters there
         h.notes();
         long pings = GetPingCount();
         EXPECT_EQ(set_text(h, c.in), (LRESULT)std::string(c.stored).size()) << c.font << " " << c.limit;
@@ -113,7 +113,7 @@ TEST_F(Content, TitleStaysOutOfSetTextGetTextAndTheLimit) {
     EXPECT_EQ(h.send(HM_GETTEXT, 0, (LPARAM)buf), 0);
     EXPECT_EQ(h.send(HM_GETTEXT, 5, 0), 0);
 
-    h.set_limit(1);
+    h.force_limit(1);  // below the two characters there
     EXPECT_EQ(set_text(h, "xyz"), 1);
     EXPECT_EQ(h.content(), "abx");
     EXPECT_EQ(h.sel(), std::make_pair(2, 2)) << "the cursor goes to the end of the title";

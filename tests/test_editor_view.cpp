@@ -713,7 +713,7 @@ private:
             }
             case 10: {
                 RECT m = rand(0, 2) == 0 ? RECT{} : RECT{rand(0, 12), rand(0, 10), rand(0, 12), rand(0, 10)};
-                h_.set_margins(m);
+                h_.force_margins_unclamped(m);
                 return "margins";
             }
             default: {

@@ -39,16 +39,12 @@ void register_once() {
     AddNewControlClass(&wc);
 }
 
-// The allocation of the session that fails (0: none), counted from its start.
-long g_fail_at = 0;
-
-// Runs `f` with no allocation failing, then keeps counting towards g_fail_at.
+// Runs `f` outside the session's allocations: none of them fails or counts.
 template <class F>
 auto without_failures(F f) {
-    tvkTestFailAllocation(0);
+    tvkTestPauseAllocations();
     auto r = f();
-    long done = tvkTestAllocationCount();
-    tvkTestFailAllocation(g_fail_at > done ? g_fail_at - done : 0);
+    tvkTestResumeAllocations();
     return r;
 }
 
@@ -247,7 +243,6 @@ RunResult run_session(long fail_at) {
     RunResult out;
     tvkResetHost();
     tvkTestResetAllocationCount();
-    g_fail_at = fail_at;
     tvkTestFailAllocation(fail_at);
     Session s;
     s.top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 0, 0, 240, 140, 0, 0);
