@@ -91,7 +91,7 @@ int64_t value(Session& s) {
         case 13: return s.line_count() + small;
         case 14: return s.para_count() + small;
         case 15: return s.char_count() + small;
-        case 16: return 0x3FFFFFFF;
+        case 16: return TE_NO_WRAP;
         default: return (int64_t)in.u64();
     }
 }
@@ -283,7 +283,13 @@ void send_edit_message(Session& s, const MsgSpec& m) {
 
 // --- the other steps -----------------------------------------------------------------------
 
-const int kScanCodes[] = {30, 45, 46, 47, 48, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 1, 14, 28};
+// The keys the control acts on, and a few it does not.
+const int kScanCodes[] = {
+    SCANCODE_A,          SCANCODE_X,          SCANCODE_C,          SCANCODE_V,          SCANCODE_B,
+    SCANCODE_HOME,       SCANCODE_UP,         SCANCODE_PAGEUP,     SCANCODE_LEFT,       SCANCODE_RIGHT,
+    SCANCODE_END,        SCANCODE_DOWN,       SCANCODE_PAGEDOWN,   SCANCODE_INSERT,     SCANCODE_DELETE,
+    SCANCODE_ESCAPE,     SCANCODE_BACKSPACE,  SCANCODE_ENTER,
+};
 
 void set_property(Session& s) {
     mRedactor* e = s.editor();
@@ -344,12 +350,14 @@ void step(Session& s) {
     switch (op % 24) {
         case 0:
         case 1:
-        case 2: s.send(HM_CHAR, char_code(s), in.byte() % 4 == 0 ? (LPARAM)(in.byte() & 0x33) : 0); break;
+        case 2:
+            s.send(HM_CHAR, char_code(s), in.byte() % 4 == 0 ? (LPARAM)(in.byte() & (KS_SHIFT | KS_CTRL)) : 0);
+            break;
         case 3:
         case 4: {
             uint8_t k = in.byte();
             WPARAM code = k < 200 ? (WPARAM)kScanCodes[k % 18] : wvalue(s);
-            s.send(HM_KEYDOWN, code, (LPARAM)(in.byte() & 0x33));
+            s.send(HM_KEYDOWN, code, (LPARAM)(in.byte() & (KS_SHIFT | KS_CTRL)));
             break;
         }
         case 5: s.send(HM_KEYUP, in.byte(), 0); break;

@@ -213,7 +213,7 @@ TEST_F(Content, OverwriteModeProjectsTheLimitLikeInsertMode) {
     TeEdit h;
     set_text(h, "abc");
     h.set_limit(4);
-    h.key(TK_INSERT);
+    h.key(SCANCODE_INSERT);
     h.set_cursor(0);
     EXPECT_EQ(insert(h, "xyz", 3), 1);
     EXPECT_EQ(h.content(), "xabc");
@@ -386,7 +386,7 @@ TEST_F(Content, AllocationFailuresChangeNothing) {
         "overwrite",
         [](TeEdit& h) {
             set_text(h, "a\xE4\xB8\xAD" "c");
-            h.key(TK_INSERT);
+            h.key(SCANCODE_INSERT);
             h.set_cursor(1);
         },
         [](TeEdit& h) { h.type("x"); }, "AXC", Codes{TEN_CHANGE});
@@ -396,11 +396,11 @@ TEST_F(Content, AllocationFailuresChangeNothing) {
             abc(h);
             te_set_clipboard("pq");
         },
-        [](TeEdit& h) { h.key(TK_V, TK_CTRL); }, "APQC", Codes{TEN_CHANGE});
+        [](TeEdit& h) { h.key(SCANCODE_V, KS_LEFTCTRL); }, "APQC", Codes{TEN_CHANGE});
     every_failure(
         "cut",
         [&](TeEdit& h) { abc(h); },
-        [](TeEdit& h) { h.key(TK_X, TK_CTRL); }, "AC", Codes{TEN_CHANGE});
+        [](TeEdit& h) { h.key(SCANCODE_X, KS_LEFTCTRL); }, "AC", Codes{TEN_CHANGE});
     every_failure(
         "title",
         [](TeEdit& h) {
@@ -450,7 +450,7 @@ TEST_F(Content, WithoutBufferOrLayoutEveryOperationAnswersItsFailureValue) {
     _te_set_cursor_pos(e, 1, 1, TRUE);
     _remove_chars(e, TRUE);
     EXPECT_EQ(mRedactor_onChar(e, 'a', 0), 0);
-    EXPECT_EQ(mRedactor_onKeyDown(e, TK_DELETE, 0), 1);
+    EXPECT_EQ(mRedactor_onKeyDown(e, SCANCODE_DELETE, 0), 1);
     EXPECT_EQ(buf[0], '#');
     e->textLayout = layout;
     EXPECT_EQ(h.content(), "abc");

@@ -181,7 +181,7 @@ std::vector<Step> session_steps() {
                      // Without a buffer for the clipboard's bytes, only the selection goes.
                      return std::vector<std::string>{replaced(before, from, to, clip), replaced(before, from, to, "")};
                  }});
-    v.push_back(still_step("select all", [](Session& s) { s.send(HM_KEYDOWN, 30, KS_LEFTCTRL); }));
+    v.push_back(still_step("select all", [](Session& s) { s.send(HM_KEYDOWN, SCANCODE_A, KS_LEFTCTRL); }));
     v.push_back({"title", [](Session& s, const std::string& before, std::string*) {
                      int from, to, title;
                      s.selection(&from, &to, &title);
@@ -226,7 +226,7 @@ std::vector<Step> session_steps() {
         return s.send(TEM_GETTITLETEXT, 16, (LPARAM)buf);
     }));
     v.push_back(still_step("paint", [](Session& s) { UpdateWindow(s.top); }));
-    v.push_back(still_step("page down", [](Session& s) { s.send(HM_VSCROLL, 6, 0); }));
+    v.push_back(still_step("page down", [](Session& s) { s.send(HM_VSCROLL, SB_PAGEDOWN, 0); }));
     v.push_back(still_step("resize", [](Session& s) { MoveWindow(s.edit, 4, 4, 90, 50); }));
     v.push_back(still_step("paint again", [](Session& s) { UpdateWindow(s.top); }));
     v.push_back(still_step("font", [](Session& s) { SendMessage(s.edit, HM_FONTCHANGED, 0, 0); }));

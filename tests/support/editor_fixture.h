@@ -35,14 +35,6 @@
 #include "textedit/mredact/editor_internal.h"
 #include "tolvik/tvkbackend.h"
 
-// Scan codes and key flags the control acts on.
-enum : int {
-    TK_A = 30, TK_X = 45, TK_C = 46, TK_V = 47, TK_B = 48,
-    TK_HOME = 102, TK_UP = 103, TK_PGUP = 104, TK_LEFT = 105, TK_RIGHT = 106,
-    TK_END = 107, TK_DOWN = 108, TK_PGDN = 109, TK_INSERT = 110, TK_DELETE = 111,
-};
-constexpr DWORD TK_SHIFT = 0x1, TK_CTRL = 0x10;
-
 // How a TeEdit is made; the defaults are those of its first constructor.
 struct TeEditOptions {
     const char* font = "test";
