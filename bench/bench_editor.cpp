@@ -381,7 +381,7 @@ void BM_ScrollPage(benchmark::State& state, DocShape doc) {
     go(*ed, place_of(*ed, MIDDLE));
     size_t i = 0;
     for (auto _ : state) {
-        ed->send(HM_VSCROLL, (i++ & 1) ? 5 : 6, 0);  // page down, then up again
+        ed->send(HM_VSCROLL, (i++ & 1) ? SB_PAGEUP : SB_PAGEDOWN, 0);  // page down, then up again
         ed->paint();
     }
 }

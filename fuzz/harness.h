@@ -22,8 +22,9 @@ void te_fuzz_init();
 // size, font and caption and a sequence of edit-control messages, host
 // messages, property calls, clipboard contents, resizes and font changes,
 // with argument values drawn to hit boundaries and pointers to real buffers
-// of fuzzed sizes. After each step the text buffer, the layout (with the
-// tree) and the host are checked from scratch; after the sequence a fresh
+// of fuzzed sizes. After each step the editor (its text buffer, its layout
+// with the tree, its cursor and its own values: texteditor_check) and the
+// host are checked from scratch; after the sequence a fresh
 // layout of the same text with the same metrics must equal the incremental
 // one, and the cursor and selection fields must match it.
 std::string te_fuzz_messages_one(const uint8_t* data, size_t size);

@@ -91,7 +91,7 @@ int64_t value(Session& s) {
         case 13: return s.line_count() + small;
         case 14: return s.para_count() + small;
         case 15: return s.char_count() + small;
-        case 16: return 0x3FFFFFFF;
+        case 16: return TE_NO_WRAP;
         default: return (int64_t)in.u64();
     }
 }
@@ -283,7 +283,13 @@ void send_edit_message(Session& s, const MsgSpec& m) {
 
 // --- the other steps -----------------------------------------------------------------------
 
-const int kScanCodes[] = {30, 45, 46, 47, 48, 102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 1, 14, 28};
+// The keys the control acts on, and a few it does not.
+const int kScanCodes[] = {
+    SCANCODE_A,          SCANCODE_X,          SCANCODE_C,          SCANCODE_V,          SCANCODE_B,
+    SCANCODE_HOME,       SCANCODE_UP,         SCANCODE_PAGEUP,     SCANCODE_LEFT,       SCANCODE_RIGHT,
+    SCANCODE_END,        SCANCODE_DOWN,       SCANCODE_PAGEDOWN,   SCANCODE_INSERT,     SCANCODE_DELETE,
+    SCANCODE_ESCAPE,     SCANCODE_BACKSPACE,  SCANCODE_ENTER,
+};
 
 void set_property(Session& s) {
     mRedactor* e = s.editor();
@@ -344,12 +350,14 @@ void step(Session& s) {
     switch (op % 24) {
         case 0:
         case 1:
-        case 2: s.send(HM_CHAR, char_code(s), in.byte() % 4 == 0 ? (LPARAM)(in.byte() & 0x33) : 0); break;
+        case 2:
+            s.send(HM_CHAR, char_code(s), in.byte() % 4 == 0 ? (LPARAM)(in.byte() & (KS_SHIFT | KS_CTRL)) : 0);
+            break;
         case 3:
         case 4: {
             uint8_t k = in.byte();
             WPARAM code = k < 200 ? (WPARAM)kScanCodes[k % 18] : wvalue(s);
-            s.send(HM_KEYDOWN, code, (LPARAM)(in.byte() & 0x33));
+            s.send(HM_KEYDOWN, code, (LPARAM)(in.byte() & (KS_SHIFT | KS_CTRL)));
             break;
         }
         case 5: s.send(HM_KEYUP, in.byte(), 0); break;
@@ -409,22 +417,7 @@ void step(Session& s) {
 std::string check_step(Session& s) {
     char why[512] = "";
     mRedactor* e = s.editor();
-    if (e && e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why)) return std::string("buffer: ") + why;
-    if (e && e->textLayout && e->textBuffer && !textlayout_check(e->textLayout, why, sizeof why))
-        return std::string("layout: ") + why;
-    if (te_editor_ready(e)) {
-        const mTextLayout* l = e->textLayout;
-        int n = te_buffer_count(e), chars = textlayout_get_text_count(e->textLayout);
-        if (l->cursor < 0 || l->cursor > n || l->sel_begin < 0 || l->sel_begin > n)
-            return "cursor or selection outside the text: cursor " + std::to_string(l->cursor) + ", sel_begin " +
-                   std::to_string(l->sel_begin) + ", bytes " + std::to_string(n);
-        if (e->title_idx > 0 && (l->cursor < e->title_idx || l->sel_begin < e->title_idx))
-            return "cursor or selection inside the title: cursor " + std::to_string(l->cursor) + ", sel_begin " +
-                   std::to_string(l->sel_begin) + ", title bytes " + std::to_string(e->title_idx);
-        if (l->text_cursor < 0 || l->text_cursor > chars || l->text_sel_begin < 0 || l->text_sel_begin > chars)
-            return "character cursor outside the text: text_cursor " + std::to_string(l->text_cursor) +
-                   ", text_sel_begin " + std::to_string(l->text_sel_begin) + ", characters " + std::to_string(chars);
-    }
+    if (e && !texteditor_check(e, why, sizeof why)) return why;
     std::string host;
     if (!tvkCheckHost(&host)) return "host: " + host;
     return "";

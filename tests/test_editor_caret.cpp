@@ -121,17 +121,17 @@ TEST_F(EditorCaret, TheCaretLeavesAndReturnsWithTheScrolledText) {
     h.paint();
     h.set_cursor(3);  // line 0
     ASSERT_TRUE(caret(h).shown);
-    SendMessage(h.edit, HM_VSCROLL, 2, 0);  // a step: the caret moves up with its line
+    SendMessage(h.edit, HM_VSCROLL, SB_LINEDOWN, 0);  // a step: the caret moves up with its line
     EXPECT_EQ(h.ed()->offY, 18);
     EXPECT_FALSE(caret(h).shown);  // its top is above the view
-    SendMessage(h.edit, HM_VSCROLL, 26, 0);
+    SendMessage(h.edit, HM_VSCROLL, SB_LINEUP, 0);
     TVKCARETINFO c = caret(h);
     EXPECT_TRUE(c.shown);
     EXPECT_EQ(c.x, 24);
     EXPECT_EQ(c.y, 0);
 
     h.set_cursor(7 * 3 + 1);  // line 3
-    SendMessage(h.edit, HM_VSCROLL, 2, 0);
+    SendMessage(h.edit, HM_VSCROLL, SB_LINEDOWN, 0);
     c = caret(h);
     EXPECT_TRUE(c.shown);
     EXPECT_EQ(c.y, 3 * kLine - 18);
@@ -224,8 +224,8 @@ TEST_F(EditorCaret, AnEditorWithoutTextObjectsIgnoresCaretRequests) {
     mRedactor_updateCaret(e);
     _update_caret(e, _make_caret_visible);
     _update_caret_size(e);
-    SendMessage(h.edit, HM_VSCROLL, 2, 0);
-    SendMessage(h.edit, HM_HSCROLL, 4, 0);
+    SendMessage(h.edit, HM_VSCROLL, SB_LINEDOWN, 0);
+    SendMessage(h.edit, HM_HSCROLL, SB_LINERIGHT, 0);
     _update_content_view(e, TRUE);
     _update_scrollbar(e);
     e->textLayout = layout;

@@ -89,7 +89,7 @@ TEST_F(Content, SetTextCutsSilentlyAtTheLimitByCharacters) {
     for (const Case& c : cases) {
         TeEdit h(c.font);
         set_text(h, "old");
-        h.set_limit(c.limit);
+        h.force_limit(c.limit);  // also below the three characters there
         h.notes();
         long pings = GetPingCount();
         EXPECT_EQ(set_text(h, c.in), (LRESULT)std::string(c.stored).size()) << c.font << " " << c.limit;
@@ -113,7 +113,7 @@ TEST_F(Content, TitleStaysOutOfSetTextGetTextAndTheLimit) {
     EXPECT_EQ(h.send(HM_GETTEXT, 0, (LPARAM)buf), 0);
     EXPECT_EQ(h.send(HM_GETTEXT, 5, 0), 0);
 
-    h.set_limit(1);
+    h.force_limit(1);  // below the two characters there
     EXPECT_EQ(set_text(h, "xyz"), 1);
     EXPECT_EQ(h.content(), "abx");
     EXPECT_EQ(h.sel(), std::make_pair(2, 2)) << "the cursor goes to the end of the title";
@@ -213,7 +213,7 @@ TEST_F(Content, OverwriteModeProjectsTheLimitLikeInsertMode) {
     TeEdit h;
     set_text(h, "abc");
     h.set_limit(4);
-    h.key(TK_INSERT);
+    h.key(SCANCODE_INSERT);
     h.set_cursor(0);
     EXPECT_EQ(insert(h, "xyz", 3), 1);
     EXPECT_EQ(h.content(), "xabc");
@@ -354,8 +354,9 @@ void every_failure(const char* label, Prepare prepare, Op op, const std::string&
         tvkTestFailAllocation(0);
         Codes notes = h.notes();
         // A failure inside the layout's own relayout is the layout's to
-        // recover from; its line tree is checked once nothing fails.
-        EXPECT_TRUE(h.consistent(!failed)) << label << " n=" << n;
+        // recover from: while it is pending, the checker holds only the line
+        // tree's keys, not its lines against the text.
+        EXPECT_TRUE(h.consistent()) << label << " n=" << n;
         if (h.content() == before) {
             EXPECT_EQ(h.sel(), sel) << label << " n=" << n;
             for (int code : notes)
@@ -385,7 +386,7 @@ TEST_F(Content, AllocationFailuresChangeNothing) {
         "overwrite",
         [](TeEdit& h) {
             set_text(h, "a\xE4\xB8\xAD" "c");
-            h.key(TK_INSERT);
+            h.key(SCANCODE_INSERT);
             h.set_cursor(1);
         },
         [](TeEdit& h) { h.type("x"); }, "AXC", Codes{TEN_CHANGE});
@@ -395,11 +396,11 @@ TEST_F(Content, AllocationFailuresChangeNothing) {
             abc(h);
             te_set_clipboard("pq");
         },
-        [](TeEdit& h) { h.key(TK_V, TK_CTRL); }, "APQC", Codes{TEN_CHANGE});
+        [](TeEdit& h) { h.key(SCANCODE_V, KS_LEFTCTRL); }, "APQC", Codes{TEN_CHANGE});
     every_failure(
         "cut",
         [&](TeEdit& h) { abc(h); },
-        [](TeEdit& h) { h.key(TK_X, TK_CTRL); }, "AC", Codes{TEN_CHANGE});
+        [](TeEdit& h) { h.key(SCANCODE_X, KS_LEFTCTRL); }, "AC", Codes{TEN_CHANGE});
     every_failure(
         "title",
         [](TeEdit& h) {
@@ -449,7 +450,7 @@ TEST_F(Content, WithoutBufferOrLayoutEveryOperationAnswersItsFailureValue) {
     _te_set_cursor_pos(e, 1, 1, TRUE);
     _remove_chars(e, TRUE);
     EXPECT_EQ(mRedactor_onChar(e, 'a', 0), 0);
-    EXPECT_EQ(mRedactor_onKeyDown(e, TK_DELETE, 0), 1);
+    EXPECT_EQ(mRedactor_onKeyDown(e, SCANCODE_DELETE, 0), 1);
     EXPECT_EQ(buf[0], '#');
     e->textLayout = layout;
     EXPECT_EQ(h.content(), "abc");

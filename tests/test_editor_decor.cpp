@@ -170,8 +170,8 @@ TEST_F(EditorDecor, IncrementalRepaintsMatchFullOnesWithRules) {
     klass(e)->base.setProperty(&e->base, VORP_TE_SCROLL_VSTEP, 5);
     h.paint();
     for (int i = 0; i < 12; ++i) {
-        h.send(HM_HSCROLL, i % 3 ? 4 : 3, 0);    // right, left
-        h.send(HM_VSCROLL, i % 3 ? 2 : 26, 0);   // down, up
+        h.send(HM_HSCROLL, i % 3 ? SB_LINERIGHT : SB_LINELEFT, 0);
+        h.send(HM_VSCROLL, i % 3 ? SB_LINEDOWN : SB_LINEUP, 0);
         EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "decor-step" + std::to_string(i)));
     }
 }

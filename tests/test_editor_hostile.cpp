@@ -9,6 +9,7 @@
 // The same walk runs under parents that answer every notification by sending
 // the control further messages (new text, a caret move, a new limit) or by
 // destroying it.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -415,6 +416,25 @@ TEST_F(EditorHostile, ParentsThatAnswerNotificationsWithMessagesOrDestruction) {
 }
 
 // Messages to a destroyed control reach the default procedure only.
+// The fixture runs the editor's checker after every message of the control:
+// a state spoilt between two messages is reported after the next one, with
+// the message's name, and only once; with check_each_message off nothing is.
+TEST_F(EditorHostile, TheFixtureReportsTheFirstFaultWithTheMessageAfterIt) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TeEdit h;
+            h.set_text("abc");
+            h.ed()->offY = -1;
+            h.send(TEM_GETLINECOUNT);
+            h.send(TEM_GETPARACOUNT);
+        },
+        "after TEM_GETLINECOUNT (0xF0BC) wParam 0 lParam 0: editor: scroll offsets (0, -1) below 0");
+    TeEdit quiet(TeEditOptions{.check_each_message = false});
+    quiet.ed()->offY = -1;
+    quiet.send(TEM_GETLINECOUNT);
+    EXPECT_NE(quiet.fault(), "");
+}
+
 TEST_F(EditorHostile, MessagesAfterDestructionAreHarmless) {
     TeEdit h({.style = TES_TITLE, .height = 120});
     h.set_text("abc");

@@ -50,7 +50,7 @@ std::vector<std::string> typed_chars(const std::string& font) {
 TEST_P(InputPixels, TypingAndDeletingAcrossLineEnds) {
     Session s(GetParam());
     TeEdit& h = s.h;
-    h.key(TK_END);
+    h.key(SCANCODE_END);
     EXPECT_SAME_SCREEN(h, "end");
     int i = 0;
     for (const std::string& c : typed_chars(GetParam())) {
@@ -63,13 +63,13 @@ TEST_P(InputPixels, TypingAndDeletingAcrossLineEnds) {
         h.ch(0x08);
         EXPECT_SAME_SCREEN(h, "backspace" + std::to_string(i));
     }
-    h.key(TK_HOME);
-    h.key(TK_DOWN);
+    h.key(SCANCODE_HOME);
+    h.key(SCANCODE_DOWN);
     for (i = 0; i < 14; ++i) {
-        h.key(TK_DELETE);
+        h.key(SCANCODE_DELETE);
         EXPECT_SAME_SCREEN(h, "delete" + std::to_string(i));
     }
-    h.key(TK_INSERT);
+    h.key(SCANCODE_INSERT);
     type_char(h, "x");
     type_char(h, typed_chars(GetParam())[3]);
     EXPECT_SAME_SCREEN(h, "overwrite");
@@ -79,19 +79,19 @@ TEST_P(InputPixels, TypingAndDeletingAcrossLineEnds) {
 TEST_P(InputPixels, SelectingCuttingAndPasting) {
     Session s(GetParam());
     TeEdit& h = s.h;
-    h.key(TK_RIGHT);
+    h.key(SCANCODE_RIGHT);
     for (int i = 0; i < 3; ++i) {
-        h.key(TK_DOWN, TK_SHIFT);
+        h.key(SCANCODE_DOWN, KS_LEFTSHIFT);
         EXPECT_SAME_SCREEN(h, "shift-down" + std::to_string(i));
     }
-    h.key(TK_LEFT, TK_SHIFT);
+    h.key(SCANCODE_LEFT, KS_LEFTSHIFT);
     EXPECT_SAME_SCREEN(h, "shift-left");
-    h.key(TK_UP, TK_SHIFT);
+    h.key(SCANCODE_UP, KS_LEFTSHIFT);
     EXPECT_SAME_SCREEN(h, "shift-up");
-    h.key(TK_X, TK_CTRL);
+    h.key(SCANCODE_X, KS_LEFTCTRL);
     EXPECT_SAME_SCREEN(h, "cut");
-    h.key(TK_END);
-    h.key(TK_V, TK_CTRL);
+    h.key(SCANCODE_END);
+    h.key(SCANCODE_V, KS_LEFTCTRL);
     EXPECT_SAME_SCREEN(h, "paste");
 
     h.mouse_down(10, 5);
@@ -101,13 +101,13 @@ TEST_P(InputPixels, SelectingCuttingAndPasting) {
         EXPECT_SAME_SCREEN(h, "drag" + std::to_string(y));
     }
     h.mouse_up(50, 140);
-    h.key(TK_C, TK_CTRL);
+    h.key(SCANCODE_C, KS_LEFTCTRL);
     h.mouse_down(30, 30);
     EXPECT_SAME_SCREEN(h, "collapse");
     h.mouse_up(30, 30);
-    h.key(TK_V, TK_CTRL);
+    h.key(SCANCODE_V, KS_LEFTCTRL);
     EXPECT_SAME_SCREEN(h, "paste-long");
-    h.key(TK_A, TK_CTRL);
+    h.key(SCANCODE_A, KS_LEFTCTRL);
     EXPECT_SAME_SCREEN(h, "select-all");
     h.ch(0x08);
     EXPECT_SAME_SCREEN(h, "remove-all");

@@ -69,13 +69,13 @@ TEST_F(Keys, RefusedCharacters) {
     long pings = GetPingCount();
     h.type("xy\b");
     EXPECT_EQ(GetPingCount(), pings + 3);
-    EXPECT_EQ(h.key_result(TK_DELETE), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_DELETE), 0);
     EXPECT_EQ(GetPingCount(), pings + 4);
     EXPECT_EQ(h.content(), "abc");
 
     TeEdit g;
-    EXPECT_EQ(g.ch('a', 0x10), 0);
-    EXPECT_EQ(g.ch('a', 0x20), 0);
+    EXPECT_EQ(g.ch('a', KS_LEFTCTRL), 0);
+    EXPECT_EQ(g.ch('a', KS_RIGHTCTRL), 0);
     EXPECT_EQ(g.content(), "") << "Control held: nothing is typed";
     EXPECT_EQ(g.notes(), Codes{});
 }
@@ -109,7 +109,7 @@ TEST_F(Keys, OverwriteReplacesTheCharacterUnderTheCursor) {
     for (const Case& c : cases) {
         TeEdit h(c.font);
         set_text(h, c.text);
-        EXPECT_EQ(h.key_result(TK_INSERT), 0);
+        EXPECT_EQ(h.key_result(SCANCODE_INSERT), 0);
         EXPECT_TRUE(h.ed()->flags & VOR_TEF_OVERWRITE);
         h.set_cursor(c.at);
         h.type(c.typed);
@@ -118,12 +118,12 @@ TEST_F(Keys, OverwriteReplacesTheCharacterUnderTheCursor) {
     }
     TeEdit h;
     set_text(h, "abcd");
-    h.key(TK_INSERT);
+    h.key(SCANCODE_INSERT);
     h.set_cursor(1);
     h.set_cursor(3, true);
     h.type("x");
     EXPECT_EQ(h.content(), "axd") << "a selection is replaced, not more";
-    h.key(TK_INSERT);
+    h.key(SCANCODE_INSERT);
     EXPECT_FALSE(h.ed()->flags & VOR_TEF_OVERWRITE);
     h.type("y");
     EXPECT_EQ(h.content(), "axyd");
@@ -147,7 +147,7 @@ TEST_F(Keys, TheLimitRefusesTypingThatWouldGrowTheText) {
     EXPECT_EQ(h.content(), "ayc") << "typing over a selection";
     EXPECT_EQ(h.notes(), Codes{TEN_CHANGE});
 
-    h.key(TK_INSERT);
+    h.key(SCANCODE_INSERT);
     h.set_cursor(1);
     h.type("z");
     EXPECT_EQ(h.content(), "azc") << "overwriting keeps the count";
@@ -186,7 +186,7 @@ TEST_F(Keys, BackspaceAndDeleteRemoveOneCharacterOrTheSelection) {
         if (c.back)
             h.type("\b");
         else
-            EXPECT_EQ(h.key_result(TK_DELETE), 0);
+            EXPECT_EQ(h.key_result(SCANCODE_DELETE), 0);
         EXPECT_EQ(h.content(), c.left) << c.font << " " << c.text << " at " << c.at;
         EXPECT_EQ(h.sel(), Sel(c.cursor, c.cursor));
         EXPECT_EQ(h.notes(), Codes{TEN_CHANGE}) << "sent also when nothing was removed";
@@ -204,7 +204,7 @@ TEST_F(Keys, BackspaceAndDeleteRemoveOneCharacterOrTheSelection) {
     TeEdit empty;
     empty.notes();
     empty.type("\b");
-    empty.key(TK_DELETE);
+    empty.key(SCANCODE_DELETE);
     EXPECT_EQ(empty.notes(), Codes{}) << "an empty text sends nothing";
 }
 
@@ -217,14 +217,14 @@ TEST_F(Keys, BackspaceStopsAtTheTitleAndDeleteWorksAfterIt) {
     h.type("\b");
     EXPECT_EQ(h.content(), "T\xC3\xA9: \xE4\xB8\xAD" "bc");
     EXPECT_EQ(h.notes(), Codes{});
-    h.key(TK_DELETE);
+    h.key(SCANCODE_DELETE);
     EXPECT_EQ(h.content(), "T\xC3\xA9: bc");
     EXPECT_EQ(h.notes(), Codes{TEN_CHANGE});
-    h.key(TK_END);
+    h.key(SCANCODE_END);
     h.type("\b\b\b");
     EXPECT_EQ(h.content(), "T\xC3\xA9: ");
     EXPECT_EQ(h.sel(), Sel(4, 4));
-    h.key(TK_LEFT);
+    h.key(SCANCODE_LEFT);
     EXPECT_EQ(h.sel(), Sel(4, 4)) << "Left stops at the title";
     EXPECT_TRUE(h.consistent());
 }
@@ -236,26 +236,26 @@ TEST_F(Keys, ShiftSelectionsMoveTheOtherEndAndReportEachChange) {
     set_text(h, "abcdef");
     h.set_cursor(2);
     h.notes();
-    EXPECT_EQ(h.key_result(TK_RIGHT, TK_SHIFT), 0);
-    EXPECT_EQ(h.key_result(TK_RIGHT, TK_SHIFT), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_RIGHT, KS_LEFTSHIFT), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_RIGHT, KS_LEFTSHIFT), 0);
     EXPECT_EQ(h.sel(), Sel(2, 4));
     EXPECT_EQ(h.notes(), (Codes{TEN_SELCHANGED, TEN_SELCHANGED}));
-    h.key(TK_LEFT);
+    h.key(SCANCODE_LEFT);
     EXPECT_EQ(h.sel(), Sel(1, 1));
     EXPECT_EQ(h.notes(), Codes{TEN_SELCHANGED});
-    h.key(TK_LEFT);
+    h.key(SCANCODE_LEFT);
     EXPECT_EQ(h.notes(), Codes{}) << "a plain move without a selection";
 
     // Shrinking back over the cursor.
-    h.key(TK_RIGHT, 0x2);
-    h.key(TK_LEFT, 0x2);
-    h.key(TK_LEFT, 0x2);
+    h.key(SCANCODE_RIGHT, 0x2);
+    h.key(SCANCODE_LEFT, 0x2);
+    h.key(SCANCODE_LEFT, 0x2);
     EXPECT_EQ(h.sel(), Sel(0, 0)) << "the selection ends at the start of the text";
     EXPECT_EQ(h.notes(), (Codes{TEN_SELCHANGED, TEN_SELCHANGED}));
 
-    h.key(TK_END, TK_SHIFT);
+    h.key(SCANCODE_END, KS_LEFTSHIFT);
     EXPECT_EQ(h.sel(), Sel(0, 6));
-    h.key(TK_HOME, TK_SHIFT);
+    h.key(SCANCODE_HOME, KS_LEFTSHIFT);
     EXPECT_EQ(h.sel(), Sel(0, 0));
     EXPECT_EQ(h.notes(), (Codes{TEN_SELCHANGED, TEN_SELCHANGED}));
 }
@@ -264,21 +264,21 @@ TEST_F(Keys, LineMovesKeepThePixelColumn) {
     TeEdit h("test-utf8");
     set_text(h, "abcdef\n\xE4\xB8\xAD\xE4\xB8\xAD\nxy");
     h.set_cursor(4);  // x 32 on line 0
-    EXPECT_EQ(h.key_result(TK_UP), 1) << "nothing above the top line";
-    EXPECT_EQ(h.key_result(TK_DOWN), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_UP), 1) << "nothing above the top line";
+    EXPECT_EQ(h.key_result(SCANCODE_DOWN), 0);
     EXPECT_EQ(h.sel(), Sel(9, 9)) << "x 32 is after the second wide character";
-    EXPECT_EQ(h.key_result(TK_DOWN, TK_SHIFT), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_DOWN, KS_LEFTSHIFT), 0);
     EXPECT_EQ(h.sel(), Sel(9, 12)) << "the short last line: its end";
-    EXPECT_EQ(h.key_result(TK_DOWN, TK_SHIFT), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_DOWN, KS_LEFTSHIFT), 0);
     EXPECT_EQ(h.sel(), Sel(9, 12)) << "below the last line: the end of the text";
-    EXPECT_EQ(h.key_result(TK_UP, TK_SHIFT), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_UP, KS_LEFTSHIFT), 0);
     EXPECT_EQ(h.sel(), Sel(9, 8)) << "the column is where the moving end stood: the end of the short line";
-    EXPECT_EQ(h.key_result(TK_HOME), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_HOME), 0);
     EXPECT_EQ(h.sel(), Sel(7, 7));
-    EXPECT_EQ(h.key_result(TK_END), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_END), 0);
     EXPECT_EQ(h.sel(), Sel(9, 9)) << "before the line return";
-    EXPECT_EQ(h.key_result(TK_B), 1) << "not a key of the control";
-    for (int plain : {TK_A, TK_X, TK_C, TK_V}) EXPECT_EQ(h.key_result(plain), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_B), 1) << "not a key of the control";
+    for (int plain : {SCANCODE_A, SCANCODE_X, SCANCODE_C, SCANCODE_V}) EXPECT_EQ(h.key_result(plain), 0);
 }
 
 TEST_F(Keys, PageKeysScrollAndMoveTheCursor) {
@@ -287,11 +287,11 @@ TEST_F(Keys, PageKeysScrollAndMoveTheCursor) {
     for (int i = 0; i < 20; ++i) text += "line " + std::to_string(i) + "\n";
     set_text(h, text.c_str());
     h.paint();
-    EXPECT_EQ(h.key_result(TK_PGDN, TK_SHIFT), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_PAGEDOWN, KS_LEFTSHIFT), 0);
     EXPECT_GT(h.ed()->offY, 0);
     EXPECT_GT(h.sel().first, 0);
     EXPECT_EQ(h.sel().first, h.sel().second) << "Shift is ignored";
-    EXPECT_EQ(h.key_result(TK_PGUP), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_PAGEUP), 0);
     EXPECT_EQ(h.ed()->offY, 0);
 }
 
@@ -301,12 +301,12 @@ TEST_F(Keys, CopyCutAndPaste) {
     TeEdit h;
     set_text(h, "xabcy");
     te_set_clipboard("old");
-    EXPECT_EQ(h.key_result(TK_C, TK_CTRL), 0) << "no selection";
+    EXPECT_EQ(h.key_result(SCANCODE_C, KS_LEFTCTRL), 0) << "no selection";
     EXPECT_EQ(te_clipboard(), "old");
     h.set_cursor(1);
     h.set_cursor(4, true);
     h.notes();
-    EXPECT_EQ(h.key_result(TK_C, TK_CTRL), 3);
+    EXPECT_EQ(h.key_result(SCANCODE_C, KS_LEFTCTRL), 3);
     EXPECT_EQ(te_clipboard(), "abc");
     EXPECT_EQ(h.notes(), Codes{});
     EXPECT_EQ(h.send(TEM_CUT), 3);
@@ -319,7 +319,7 @@ TEST_F(Keys, CopyCutAndPaste) {
     EXPECT_EQ(h.notes(), (Codes{TEN_CHANGE, TEN_CHANGE}));
 
     te_set_clipboard("");
-    EXPECT_EQ(h.key_result(TK_V, TK_CTRL), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_V, KS_LEFTCTRL), 0);
     EXPECT_EQ(h.notes(), Codes{});
 }
 
@@ -332,7 +332,7 @@ TEST_F(Keys, ReadOnlyControlsCopyButNeitherCutNorPaste) {
     h.notes();
     long pings = GetPingCount();
     EXPECT_EQ(h.send(TEM_PASTE), 0);
-    EXPECT_EQ(h.key_result(TK_V, TK_CTRL), 0);
+    EXPECT_EQ(h.key_result(SCANCODE_V, KS_LEFTCTRL), 0);
     EXPECT_EQ(te_clipboard(), "zz");
     EXPECT_EQ(h.send(TEM_COPY), 2);
     EXPECT_EQ(te_clipboard(), "ab");
@@ -349,10 +349,10 @@ TEST_F(Keys, PasteObeysTheLimitAndTheCaseStyles) {
     h.set_cursor(1);
     te_set_clipboard("HELLO");
     h.notes();
-    EXPECT_EQ(h.key_result(TK_V, TK_CTRL), 5);
+    EXPECT_EQ(h.key_result(SCANCODE_V, KS_LEFTCTRL), 5);
     EXPECT_EQ(h.content(), "ahebc");
     h.notes();
-    EXPECT_EQ(h.key_result(TK_V, TK_CTRL), 5);
+    EXPECT_EQ(h.key_result(SCANCODE_V, KS_LEFTCTRL), 5);
     EXPECT_EQ(h.notes(), Codes{TEN_MAXTEXT});
 
     // The case of the text after the insertion is kept.
@@ -360,7 +360,7 @@ TEST_F(Keys, PasteObeysTheLimitAndTheCaseStyles) {
     u.send(HM_SETTEXT, 0, (LPARAM) "\x81\x61");
     u.set_cursor(0);
     te_set_clipboard("a\x81\x62");
-    EXPECT_EQ(u.key_result(TK_V, TK_CTRL), 3);
+    EXPECT_EQ(u.key_result(SCANCODE_V, KS_LEFTCTRL), 3);
     EXPECT_EQ(u.content(), "A\x81\x62\x81\x61") << "trail bytes are never converted";
 }
 
@@ -369,8 +369,8 @@ TEST_F(Keys, CutAndPasteAcrossATitleAndWrappedLines) {
     set_text(h, "0123456789\xE4\xB8\xAD" "abc");
     set_title(h, "T: ");
     h.set_cursor(3);
-    h.key(TK_DOWN, TK_SHIFT);
-    h.key(TK_DOWN, TK_SHIFT);
+    h.key(SCANCODE_DOWN, KS_LEFTSHIFT);
+    h.key(SCANCODE_DOWN, KS_LEFTSHIFT);
     Sel s = h.sel();
     EXPECT_EQ(s, Sel(3, 17)) << "down into the wrapped line, then below the text";
     char buf[32] = "";
@@ -378,8 +378,8 @@ TEST_F(Keys, CutAndPasteAcrossATitleAndWrappedLines) {
     EXPECT_EQ(h.send(TEM_CUT), n);
     EXPECT_EQ(te_clipboard(), std::string(buf));
     EXPECT_EQ(h.sel(), Sel(3, 3));
-    h.key(TK_END);
-    EXPECT_EQ(h.key_result(TK_V, TK_CTRL), n);
+    h.key(SCANCODE_END);
+    EXPECT_EQ(h.key_result(SCANCODE_V, KS_LEFTCTRL), n);
     EXPECT_EQ(h.content(), "T: " + std::string("0123456789\xE4\xB8\xAD" "abc"));
     EXPECT_TRUE(h.consistent());
 }

@@ -187,4 +187,35 @@ TEST_F(Title, ValuesFollowARelayoutOfTheWholeText) {
     EXPECT_TRUE(h.consistent());
 }
 
+// The editor's checker holds the title values against the lines, the cursor
+// out of the title and the offsets; each spoilt value is its fault.
+TEST_F(Title, TheEditorsCheckerCatchesEveryStaleValue) {
+    struct Case {
+        const char* what;
+        void (*spoil)(mRedactor*);
+    } cases[] = {
+        {"title characters", [](mRedactor* e) { e->title_text_idx += 1; }},
+        {"title end x", [](mRedactor* e) { e->title_x += 8; }},
+        {"title end line", [](mRedactor* e) { e->title_y += 18; }},
+        {"title paragraph", [](mRedactor* e) { e->title_paracount += 1; }},
+        {"title column", [](mRedactor* e) { e->title_last_para_text_index -= 1; }},
+        {"a title longer than the text", [](mRedactor* e) { e->title_idx = 99; }},
+        {"a line value without a title", [](mRedactor* e) {
+             e->title_idx = -1;
+             texteditor_clear_title_values(e);
+             e->title_linecount = 0;
+         }},
+        {"cursor inside the title", [](mRedactor* e) { TE_LCALL(e, setCursor, 2, FALSE); }},
+        {"negative offset", [](mRedactor* e) { e->offY = -1; }},
+    };
+    for (const Case& c : cases) {
+        TeEdit h("test", TES_TITLE);
+        set_text(h, "text\nmore");
+        set_title(h, "T:\nab");
+        ASSERT_EQ(h.fault(), "") << c.what;
+        c.spoil(h.ed());
+        EXPECT_NE(h.fault(), "") << c.what;
+    }
+}
+
 }  // namespace

@@ -82,11 +82,11 @@ TEST_F(EditorView, ConversionsBetweenContentAndClientApplyScrollAndMargins) {
     texteditor_client_to_view(e, &x, &y);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 100);
-    RECT rc{0, 0, 0x3FFFFFFF, 18};
+    RECT rc{0, 0, TE_NO_WRAP, 18};
     texteditor_rect_view_to_client(e, &rc);
     EXPECT_EQ(rc.left, -25);
     EXPECT_EQ(rc.top, -33);
-    EXPECT_EQ(rc.right, 0x3FFFFFFF - 25);
+    EXPECT_EQ(rc.right, TE_NO_WRAP - 25);
     texteditor_view_to_client(e, nullptr, nullptr);  // null pointers are ignored
     e->offX = e->offY = 0;
     e->margins = RECT{};
@@ -176,8 +176,8 @@ TEST_F(EditorView, WrappingShowsTheHorizontalBarDisabledInTheAlwaysMode) {
 TEST_F(EditorView, TheScrollBoxFollowsTheScrollPosition) {
     TeEdit h({.style = TES_AUTOSCROLL, .height = 120});
     fill_lines(h, 20, 40);
-    vscroll(h, 2);
-    hscroll(h, 4);
+    vscroll(h, SB_LINEDOWN);
+    hscroll(h, SB_LINERIGHT);
     EXPECT_EQ(bar(h, HSB_VERT).nPos, 18);
     EXPECT_EQ(bar(h, HSB_HORZ).nPos, 18);
     h.set_cursor(0);  // back to the top-left corner
@@ -194,13 +194,13 @@ TEST_F(EditorView, LineScrollingStopsAtBothEnds) {
     const int maxY = 20 * kLine - 120, maxX = 47 * 8 - 200;
 
     tvkTestLogClear();
-    vscroll(h, 26);  // a step up at the top
-    hscroll(h, 3);   // a step left at the left edge
+    vscroll(h, SB_LINEUP);  // a step up at the top
+    hscroll(h, SB_LINELEFT);   // a step left at the left edge
     EXPECT_EQ(e->offY, 0);
     EXPECT_EQ(e->offX, 0);
     EXPECT_EQ(count_events(TvkEv::ScrollWindow, h.edit), 0u);
 
-    vscroll(h, 2);
+    vscroll(h, SB_LINEDOWN);
     EXPECT_EQ(e->offY, 18);
     auto moves = tvkTestLogOf(TvkEv::ScrollWindow, h.edit);
     ASSERT_EQ(moves.size(), 1u);
@@ -208,36 +208,36 @@ TEST_F(EditorView, LineScrollingStopsAtBothEnds) {
     EXPECT_EQ(moves[0].b, -18);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "line-down"));
 
-    vscroll(h, 10, 100000);  // the scroll box dragged past the end
+    vscroll(h, SB_THUMBTRACK, 100000);  // the scroll box dragged past the end
     EXPECT_EQ(e->offY, maxY);
     tvkTestLogClear();
-    vscroll(h, 2);
-    vscroll(h, 9, maxY);  // a position equal to the current one
+    vscroll(h, SB_LINEDOWN);
+    vscroll(h, SB_THUMBPOSITION, maxY);  // a position equal to the current one
     EXPECT_EQ(e->offY, maxY);
     EXPECT_EQ(count_events(TvkEv::ScrollWindow, h.edit), 0u);
 
-    hscroll(h, 4);
+    hscroll(h, SB_LINERIGHT);
     EXPECT_EQ(e->offX, 18);
-    hscroll(h, 9, 100000);
+    hscroll(h, SB_THUMBPOSITION, 100000);
     EXPECT_EQ(e->offX, maxX);
-    hscroll(h, 4);
+    hscroll(h, SB_LINERIGHT);
     EXPECT_EQ(e->offX, maxX);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "right-end"));
-    hscroll(h, 3);
+    hscroll(h, SB_LINELEFT);
     EXPECT_EQ(e->offX, maxX - 18);
-    vscroll(h, 26);
+    vscroll(h, SB_LINEUP);
     EXPECT_EQ(e->offY, maxY - 18);
     // A negative scroll-box position is no position: neither axis moves,
     // nothing is scrolled or repainted.
     tvkTestLogClear();
-    for (int code : {9, 10}) {
+    for (int code : {SB_THUMBPOSITION, SB_THUMBTRACK}) {
         hscroll(h, code, -40);
         vscroll(h, code, -1);
     }
     EXPECT_EQ(e->offX, maxX - 18);
     EXPECT_EQ(e->offY, maxY - 18);
     EXPECT_EQ(count_events(TvkEv::ScrollWindow, h.edit), 0u);
-    hscroll(h, 9, 0);
+    hscroll(h, SB_THUMBPOSITION, 0);
     EXPECT_EQ(e->offX, 0);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "after-line-scrolls"));
 }
@@ -250,10 +250,10 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
     const int page = 120 - 18, maxY = 20 * kLine - 120;
 
     h.set_cursor(2);  // line 0, column 2
-    vscroll(h, 6);    // the bar's page down: the view moves, the cursor stays
+    vscroll(h, SB_PAGEDOWN);    // the bar's page down: the view moves, the cursor stays
     EXPECT_EQ(e->offY, page);
     EXPECT_EQ(l->cursor_y, 0);
-    vscroll(h, 5);
+    vscroll(h, SB_PAGEUP);
     EXPECT_EQ(e->offY, 0);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "bar-pages"));
 
@@ -265,7 +265,7 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
     };
     for (Step s : {Step{90, 90}, Step{180, 180}, Step{maxY, 270}}) {
         e->flags |= VOR_TEF_CURSORPAGEMOVE;
-        vscroll(h, 6);
+        vscroll(h, SB_PAGEDOWN);
         EXPECT_EQ(e->offY, s.offY);
         EXPECT_EQ(l->cursor_y, s.cursor_y);
         EXPECT_EQ(l->cursor_x, 16);
@@ -279,22 +279,22 @@ TEST_F(EditorView, PageScrollingByTheBarAndByThePageKeys) {
     // At the very bottom, even the bar's page down moves the cursor.
     h.set_cursor(10 * 7 + 4 * 8 + 2);  // line 14 (y 252), column 2: visible
     EXPECT_EQ(e->offY, maxY);
-    vscroll(h, 6);
+    vscroll(h, SB_PAGEDOWN);
     EXPECT_EQ(e->offY, maxY);
     EXPECT_EQ(l->cursor_y, 19 * kLine);  // the line holding y = 354
     // Once more: below the text, the cursor stops at its end.
-    vscroll(h, 6);
+    vscroll(h, SB_PAGEDOWN);
     EXPECT_EQ(l->cursor, h.count());
     EXPECT_EQ(l->cursor_y, 19 * kLine);
     EXPECT_EQ(l->cursor_x, 7 * 8);  // after "line 19"
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "page-at-bottom"));
 
     // Page up at the top moves the cursor, at most to the first line.
-    vscroll(h, 10, 0);
+    vscroll(h, SB_THUMBTRACK, 0);
     EXPECT_EQ(e->offY, 0);
     h.set_cursor(3 * 7 + 2);  // line 3
     e->flags |= VOR_TEF_CURSORPAGEMOVE;
-    vscroll(h, 5);
+    vscroll(h, SB_PAGEUP);
     EXPECT_EQ(e->offY, 0);
     EXPECT_EQ(l->cursor_y, 0);
 }
@@ -307,7 +307,7 @@ TEST_F(EditorView, APageMoveRemovesTheSelectionAndRepaintsIt) {
     h.ed()->flags |= VOR_TEF_FOCUS;  // selection drawn in the focused colours
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "selected"));
     h.ed()->flags |= VOR_TEF_CURSORPAGEMOVE;
-    vscroll(h, 6);
+    vscroll(h, SB_PAGEDOWN);
     EXPECT_EQ(h.layout()->sel_begin, h.layout()->cursor);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "page-removed-selection"));
 }
@@ -316,12 +316,14 @@ TEST_F(EditorView, CodesNotListedForAnAxisDoNothing) {
     TeEdit h({.height = 120});
     fill_lines(h, 20, 40);
     mRedactor* e = h.ed();
-    vscroll(h, 2);
-    hscroll(h, 4);
+    vscroll(h, SB_LINEDOWN);
+    hscroll(h, SB_LINERIGHT);
     int cursor = h.layout()->cursor;
     tvkTestLogClear();
-    for (int code : {1, 3, 4, 7, 8, 0, 11, 27, -1}) vscroll(h, code, 5);
-    for (int code : {1, 2, 5, 6, 26, 0, 11, -1}) hscroll(h, code, 5);
+    const int not_vertical[] = {1, SB_LINELEFT, SB_LINERIGHT, SB_PAGELEFT, SB_PAGERIGHT, 0, 11, 27, -1};
+    const int not_horizontal[] = {1, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_LINEUP, 0, 11, -1};
+    for (int code : not_vertical) vscroll(h, code, 5);
+    for (int code : not_horizontal) hscroll(h, code, 5);
     EXPECT_EQ(e->offX, 18);
     EXPECT_EQ(e->offY, 18);
     EXPECT_EQ(h.layout()->cursor, cursor);
@@ -334,18 +336,18 @@ TEST_F(EditorView, HugeScrollStepsAreClampedAtTheEnds) {
     fill_lines(h, 20, 40);
     mRedactor* e = h.ed();
     e->scrollVStep = e->scrollHStep = 0xFFFFFFFFu;
-    vscroll(h, 2);
-    hscroll(h, 4);
+    vscroll(h, SB_LINEDOWN);
+    hscroll(h, SB_LINERIGHT);
     EXPECT_EQ(e->offY, 20 * kLine - 120);
     EXPECT_EQ(e->offX, 47 * 8 - 200);
-    vscroll(h, 26);
-    hscroll(h, 3);
+    vscroll(h, SB_LINEUP);
+    hscroll(h, SB_LINELEFT);
     EXPECT_EQ(e->offY, 0);
     EXPECT_EQ(e->offX, 0);
     // A page is "step - height": with a step beyond the view that is a move
     // down, by far; the view stops at the end and the cursor at the text's.
     e->flags |= VOR_TEF_CURSORPAGEMOVE;
-    vscroll(h, 5);
+    vscroll(h, SB_PAGEUP);
     EXPECT_EQ(e->offY, 20 * kLine - 120);
     EXPECT_EQ(h.layout()->cursor, h.count());
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "huge-steps"));
@@ -467,7 +469,7 @@ TEST_F(EditorView, MarginsAreRepaintedWhenTheViewMoves) {
     h.set_cursor(0);
     h.paint();
     tvkTestLogClear();
-    vscroll(h, 2);
+    vscroll(h, SB_LINEDOWN);
     EXPECT_EQ(h.ed()->offY, 18);
     RECT client{};
     GetClientRect(h.edit, &client);
@@ -479,7 +481,7 @@ TEST_F(EditorView, MarginsAreRepaintedWhenTheViewMoves) {
     EXPECT_TRUE(left) << log_text(h.edit);
     EXPECT_TRUE(right) << log_text(h.edit);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "margins-vscroll"));
-    hscroll(h, 4);
+    hscroll(h, SB_LINERIGHT);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "margins-hscroll"));
     h.replace(0, 0, "top\n");
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "margins-line-added"));
@@ -494,7 +496,7 @@ TEST_F(EditorView, TransparentControlsInvalidateInsteadOfMoving) {
     GetClientRect(h.edit, &client);
 
     tvkTestLogClear();
-    vscroll(h, 2);  // one axis: the view rectangle
+    vscroll(h, SB_LINEDOWN);  // one axis: the view rectangle
     EXPECT_EQ(e->offY, 18);
     EXPECT_EQ(count_events(TvkEv::ScrollWindow, h.edit), 0u);
     auto inv = tvkTestLogOf(TvkEv::Invalidate, h.edit);
@@ -533,8 +535,8 @@ TEST_F(EditorView, AWindowProcedureInFrontCanAskForRepaintingInsteadOfMoving) {
     g_control_proc = SetWindowCallbackProc(h.edit, front_proc);
     EXPECT_TRUE(texteditor_must_update_bkgnd(h.ed()));
     tvkTestLogClear();
-    vscroll(h, 2);
-    hscroll(h, 4);
+    vscroll(h, SB_LINEDOWN);
+    hscroll(h, SB_LINERIGHT);
     EXPECT_EQ(count_events(TvkEv::ScrollWindow, h.edit), 0u);
     EXPECT_GE(count_events(TvkEv::Invalidate, h.edit), 2u);
     EXPECT_TRUE(te_pixel_identity(h.top, h.edit, "front-proc-scroll"));
@@ -679,24 +681,24 @@ private:
                 return "delete " + std::to_string(n) + " at " + std::to_string(at) + " band " + std::to_string(band);
             }
             case 4: {
-                static const int codes[] = {2, 26, 5, 6, 10};
+                static const int codes[] = {SB_LINEDOWN, SB_LINEUP, SB_PAGEUP, SB_PAGEDOWN, SB_THUMBTRACK};
                 int code = codes[rand(0, 4)], pos = rand(0, 800);
                 followed_ = false;
                 vscroll(h_, code, pos);
                 return "vscroll " + std::to_string(code) + " " + std::to_string(pos);
             }
             case 5: {
-                static const int codes[] = {3, 4, 7, 8, 9};
+                static const int codes[] = {SB_LINELEFT, SB_LINERIGHT, SB_PAGELEFT, SB_PAGERIGHT, SB_THUMBPOSITION};
                 int code = codes[rand(0, 4)], pos = rand(0, 400);
                 followed_ = false;
                 hscroll(h_, code, pos);
                 return "hscroll " + std::to_string(code) + " " + std::to_string(pos);
             }
             case 6: {
-                int code = rand(5, 6);
+                int code = rand(SB_PAGEUP, SB_PAGEDOWN);
                 e->flags |= VOR_TEF_CURSORPAGEMOVE;
                 vscroll(h_, code);
-                return code == 5 ? "page up" : "page down";
+                return code == SB_PAGEUP ? "page up" : "page down";
             }
             case 7:
             case 8: {
@@ -713,7 +715,7 @@ private:
             }
             case 10: {
                 RECT m = rand(0, 2) == 0 ? RECT{} : RECT{rand(0, 12), rand(0, 10), rand(0, 12), rand(0, 10)};
-                h_.set_margins(m);
+                h_.force_margins_unclamped(m);
                 return "margins";
             }
             default: {

@@ -10,9 +10,9 @@
 //    clipboard before the step), never anything else;
 //  - a step that changed nothing answers its failure value, and a query
 //    answers what it answers without failures, or its failure value;
-//  - the buffer and the host are consistent after every step, and the layout
-//    whenever no relayout is left pending; after the session a clean edit
-//    brings the layout back in step with the text.
+//  - the editor (its buffer, and its layout and cursor whenever no relayout
+//    is left pending) and the host are consistent after every step; after
+//    the session a clean edit brings the layout back in step with the text.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,16 +39,12 @@ void register_once() {
     AddNewControlClass(&wc);
 }
 
-// The allocation of the session that fails (0: none), counted from its start.
-long g_fail_at = 0;
-
-// Runs `f` with no allocation failing, then keeps counting towards g_fail_at.
+// Runs `f` outside the session's allocations: none of them fails or counts.
 template <class F>
 auto without_failures(F f) {
-    tvkTestFailAllocation(0);
+    tvkTestPauseAllocations();
     auto r = f();
-    long done = tvkTestAllocationCount();
-    tvkTestFailAllocation(g_fail_at > done ? g_fail_at - done : 0);
+    tvkTestResumeAllocations();
     return r;
 }
 
@@ -87,10 +83,8 @@ struct Session {
     }
     std::string check_now() const {
         mRedactor* e = ed();
-        char why[256] = "";
-        if (e && e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why)) return std::string("buffer: ") + why;
-        if (te_editor_ready(e) && !e->textLayout->relayout_pending && !textlayout_check(e->textLayout, why, sizeof why))
-            return std::string("layout: ") + why;
+        char why[512] = "";
+        if (e && !texteditor_check(e, why, sizeof why)) return why;
         if (te_editor_ready(e) && e->title_idx > 0) {
             std::string c = content();
             if ((size_t)e->title_idx > c.size() || c.compare(0, (size_t)e->title_idx, kTitle) != 0)
@@ -187,7 +181,7 @@ std::vector<Step> session_steps() {
                      // Without a buffer for the clipboard's bytes, only the selection goes.
                      return std::vector<std::string>{replaced(before, from, to, clip), replaced(before, from, to, "")};
                  }});
-    v.push_back(still_step("select all", [](Session& s) { s.send(HM_KEYDOWN, 30, KS_LEFTCTRL); }));
+    v.push_back(still_step("select all", [](Session& s) { s.send(HM_KEYDOWN, SCANCODE_A, KS_LEFTCTRL); }));
     v.push_back({"title", [](Session& s, const std::string& before, std::string*) {
                      int from, to, title;
                      s.selection(&from, &to, &title);
@@ -232,7 +226,7 @@ std::vector<Step> session_steps() {
         return s.send(TEM_GETTITLETEXT, 16, (LPARAM)buf);
     }));
     v.push_back(still_step("paint", [](Session& s) { UpdateWindow(s.top); }));
-    v.push_back(still_step("page down", [](Session& s) { s.send(HM_VSCROLL, 6, 0); }));
+    v.push_back(still_step("page down", [](Session& s) { s.send(HM_VSCROLL, SB_PAGEDOWN, 0); }));
     v.push_back(still_step("resize", [](Session& s) { MoveWindow(s.edit, 4, 4, 90, 50); }));
     v.push_back(still_step("paint again", [](Session& s) { UpdateWindow(s.top); }));
     v.push_back(still_step("font", [](Session& s) { SendMessage(s.edit, HM_FONTCHANGED, 0, 0); }));
@@ -249,7 +243,6 @@ RunResult run_session(long fail_at) {
     RunResult out;
     tvkResetHost();
     tvkTestResetAllocationCount();
-    g_fail_at = fail_at;
     tvkTestFailAllocation(fail_at);
     Session s;
     s.top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 0, 0, 240, 140, 0, 0);

@@ -164,8 +164,8 @@ TEST(FuzzRegressions, TitleCompletedByTheTextAfterIt) {
     const int chars = textlayout_get_text_count(e->textLayout);
     EXPECT_EQ(chars, 3);
     EXPECT_EQ(e->title_text_idx, 3);  // the shared character counts as the title's
-    t.key(TK_PGDN);
-    t.key(TK_PGUP);
+    t.key(SCANCODE_PAGEDOWN);
+    t.key(SCANCODE_PAGEUP);
     EXPECT_LE(e->textLayout->text_cursor, chars);
     EXPECT_LE(e->textLayout->text_sel_begin, chars);
     EXPECT_EQ(t.content().substr(0, 4), "ab\xEF\xBC");

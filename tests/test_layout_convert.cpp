@@ -325,9 +325,10 @@ TEST(LayoutConvertRandom, BytesAndCharactersRoundTrip) {
 namespace {
 
 // textlayout_seek in every dimension against a walk over the leaves: the
-// first leaf whose running total exceeds the target, with the sums before it,
-// for every target from -1 to past the total (so both ends of every node's
-// children are reached), after random edits with zero bytes.
+// first leaf whose running total exceeds the target (the right bias) or
+// reaches it (the left bias), with the sums before it, for every target from
+// -1 to past the total (so both ends of every node's children are reached),
+// after random edits with zero bytes.
 TEST(LayoutSeek, EveryDimensionAgreesWithTheWalk) {
     const te_dim dims[] = {TE_DIM_LINE, TE_DIM_PARA, TE_DIM_STR, TE_DIM_TEXT, TE_DIM_Y, TE_DIM_ZERO};
     const std::string pieces[] = {"a", "bb", "\xE4\xB8\xAD", "\n", std::string(1, '\0'), "word ", "\n\n"};
@@ -364,30 +365,36 @@ TEST(LayoutSeek, EveryDimensionAgreesWithTheWalk) {
         for (te_dim d : dims) {
             long long total = 0;
             for (size_t i = 0; i < leaves.size(); ++i) total += value(i, d);
-            te_path path;
-            for (long long target = -1; target <= total + 1; ++target) {
-                SCOPED_TRACE(testing::Message() << "dimension " << d << " target " << target);
-                te_sums want{}, got{};
-                size_t i = 0;
-                long long run = 0;
-                for (; i < leaves.size() && target >= 0; ++i) {
-                    if (run + value(i, d) > target) break;
-                    run += value(i, d);
-                    want.line += 1, want.para += value(i, TE_DIM_PARA), want.str += value(i, TE_DIM_STR);
-                    want.text += value(i, TE_DIM_TEXT), want.y += value(i, TE_DIM_Y), want.zero += value(i, TE_DIM_ZERO);
-                }
-                mTextLayoutNode* expect = target >= 0 && i < leaves.size() ? leaves[i] : nullptr;
-                // Alone and along the way of the descent before.
-                for (te_path* way : {(te_path*)nullptr, &path}) {
-                    mTextLayoutNode* found = textlayout_seek(p.layout, d, target, &got, way);
-                    ASSERT_EQ(found, expect);
-                    if (target < 0) continue;
-                    EXPECT_EQ(got.line, want.line);
-                    EXPECT_EQ(got.para, want.para);
-                    EXPECT_EQ(got.str, want.str);
-                    EXPECT_EQ(got.text, want.text);
-                    EXPECT_EQ(got.y, want.y);
-                    EXPECT_EQ(got.zero, want.zero);
+            for (te_bias bias : {TE_BIAS_RIGHT, TE_BIAS_LEFT}) {
+                const bool left = bias == TE_BIAS_LEFT;
+                te_path path;
+                for (long long target = -1; target <= total + 1; ++target) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "dimension " << d << " target " << target << (left ? " left" : " right"));
+                    te_sums want{}, got{};
+                    size_t i = 0;
+                    long long run = 0;
+                    const bool none = left ? target <= 0 : target < 0;
+                    for (; i < leaves.size() && !none; ++i) {
+                        if (left ? run + value(i, d) >= target : run + value(i, d) > target) break;
+                        run += value(i, d);
+                        want.line += 1, want.para += value(i, TE_DIM_PARA), want.str += value(i, TE_DIM_STR);
+                        want.text += value(i, TE_DIM_TEXT), want.y += value(i, TE_DIM_Y);
+                        want.zero += value(i, TE_DIM_ZERO);
+                    }
+                    mTextLayoutNode* expect = !none && i < leaves.size() ? leaves[i] : nullptr;
+                    // Alone and along the way of the descent before.
+                    for (te_path* way : {(te_path*)nullptr, &path}) {
+                        mTextLayoutNode* found = textlayout_seek(p.layout, d, target, &got, way, bias);
+                        ASSERT_EQ(found, expect);
+                        if (none) continue;
+                        EXPECT_EQ(got.line, want.line);
+                        EXPECT_EQ(got.para, want.para);
+                        EXPECT_EQ(got.str, want.str);
+                        EXPECT_EQ(got.text, want.text);
+                        EXPECT_EQ(got.y, want.y);
+                        EXPECT_EQ(got.zero, want.zero);
+                    }
                 }
             }
         }

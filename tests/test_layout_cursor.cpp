@@ -95,6 +95,47 @@ TEST(LayoutHitTest, WrappedLineEndIsTheNextLinesStart) {
     EXPECT_EQ(pos_of_char(p.layout, 7), (Hit{24, 18, 18, 7, 7}));
 }
 
+// The cursor's checker takes both places of the tie at the end of a wrapped
+// line and refuses any field that disagrees with the byte index.
+TEST(LayoutCursorCheck, BothPlacesOfATieHoldAndEveryStaleFieldIsCaught) {
+    LayoutPair p("test-utf8", 32);
+    ASSERT_TRUE(p.ok());
+    p.set_text("abcd\xE4\xB8\xADg\n");  // "abcd" | "\xE4\xB8\xAD" "g\n" | the empty last line
+    char why[256];
+    mTextLayout* l = p.layout;
+    mTextLayout_setCursor(l, 4, FALSE);  // by index: the start of line 1
+    ASSERT_EQ(p.cursor(), (CursorPos{4, 0, 18, 18}));
+    EXPECT_TRUE(textlayout_check_cursor(l, why, sizeof why)) << why;
+    mTextLayout_setCursorPos(l, 100, 5, FALSE);  // by a point: the end of line 0
+    ASSERT_EQ(p.cursor(), (CursorPos{4, 32, 0, 18}));
+    EXPECT_TRUE(textlayout_check_cursor(l, why, sizeof why)) << why;
+    mTextLayout_setCursor(l, 5, FALSE);  // after the three-byte character
+    ASSERT_EQ(l->cursor, 7);
+    EXPECT_TRUE(textlayout_check_cursor(l, why, sizeof why)) << why;
+
+    struct Case {
+        const char* what;
+        void (*spoil)(mTextLayout*);
+    } cases[] = {
+        {"character index", [](mTextLayout* t) { t->text_cursor += 1; }},
+        {"x", [](mTextLayout* t) { t->cursor_x += 8; }},
+        {"y", [](mTextLayout* t) { t->cursor_y = 0; }},
+        {"height", [](mTextLayout* t) { t->cursor_height = 16; }},
+        {"byte inside a character", [](mTextLayout* t) { t->cursor = 5; }},
+        {"byte past the text", [](mTextLayout* t) { t->cursor = t->sel_begin = 11; }},
+        {"selection begin", [](mTextLayout* t) { t->sel_begin_x = 1; }},
+        {"the other place of the tie, half taken", [](mTextLayout* t) {
+             mTextLayout_setCursor(t, 4, FALSE);
+             t->cursor_x = t->sel_begin_x = 32;
+         }},
+    };
+    for (const Case& c : cases) {
+        mTextLayout_setCursor(l, 5, FALSE);
+        c.spoil(l);
+        EXPECT_FALSE(textlayout_check_cursor(l, why, sizeof why)) << c.what;
+    }
+}
+
 TEST(LayoutHitTest, MultiByteCharacters) {
     struct {
         const char* font;

@@ -237,10 +237,10 @@ namespace {
 
 TEST_F(WidgetBase, KeyHandlerResultDecidesWhetherTheDefaultProcedureSeesTheKey) {
     probe->key_result = 0;
-    EXPECT_EQ(send(HM_KEYDOWN, 30, 0), 0);
+    EXPECT_EQ(send(HM_KEYDOWN, SCANCODE_A, 0), 0);
     EXPECT_TRUE(g_spy.seen.empty());
     probe->key_result = 1;
-    EXPECT_EQ(send(HM_KEYDOWN, 30, 0), 7);  // the default procedure's answer
+    EXPECT_EQ(send(HM_KEYDOWN, SCANCODE_A, 0), 7);  // the default procedure's answer
     EXPECT_EQ(g_spy.seen, std::vector<int>{HM_KEYDOWN});
 }
 

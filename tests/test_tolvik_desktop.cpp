@@ -20,7 +20,7 @@ std::string g_copy;
 
 LRESULT rec_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
     g_msgs.record(hwnd, message, wParam, lParam);
-    if (message == HM_KEYDOWN && wParam == TVK_KEY_C && (lParam & KS_CTRL) && !g_copy.empty())
+    if (message == HM_KEYDOWN && wParam == SCANCODE_C && (lParam & KS_CTRL) && !g_copy.empty())
         SetClipBoardData("text", g_copy.data(), g_copy.size(), CBOP_NORMAL);
     return __tvk_def_proc[2](hwnd, message, wParam, lParam);
 }
@@ -129,8 +129,8 @@ TEST_F(Desktop, KeysGoToTheFocusAndTextKeysAlsoAsCharacters) {
     struct Case {
         int code;
         WPARAM ch;  // 0: no HM_CHAR
-    } cases[] = {{TVK_KEY_BACKSPACE, 0x08}, {TVK_KEY_ENTER, 0x0A}, {TVK_KEY_KPENTER, 0x0A},
-                 {TVK_KEY_TAB, 0x09},       {TVK_KEY_LEFT, 0},     {TVK_KEY_DELETE, 0}};
+    } cases[] = {{SCANCODE_BACKSPACE, 0x08}, {SCANCODE_ENTER, 0x0A}, {SCANCODE_KP_ENTER, 0x0A},
+                 {SCANCODE_TAB, 0x09},       {SCANCODE_LEFT, 0},     {SCANCODE_DELETE, 0}};
     for (const Case& k : cases) {
         g_msgs.clear();
         EXPECT_EQ(tvkDesktopKey(top, k.code, KS_RIGHTSHIFT, TRUE), TVK_KEY_DELIVERED);
@@ -145,26 +145,26 @@ TEST_F(Desktop, KeysGoToTheFocusAndTextKeysAlsoAsCharacters) {
         EXPECT_EQ(g_msgs.front().message, HM_KEYDOWN);
     }
     g_msgs.clear();
-    EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_LEFT, 0, FALSE), TVK_KEY_DELIVERED);
+    EXPECT_EQ(tvkDesktopKey(top, SCANCODE_LEFT, 0, FALSE), TVK_KEY_DELIVERED);
     EXPECT_EQ(g_msgs.of(a, HM_KEYUP).size(), 1u);
     SetFocus(0);
-    EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_LEFT, 0, TRUE), TVK_KEY_NO_FOCUS);
+    EXPECT_EQ(tvkDesktopKey(top, SCANCODE_LEFT, 0, TRUE), TVK_KEY_NO_FOCUS);
 }
 
 TEST_F(Desktop, CtrlTabCyclesTheFocusAndSkipsDisabledWindows) {
-    EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, TRUE), TVK_KEY_FOCUS_MOVED);
+    EXPECT_EQ(tvkDesktopKey(top, SCANCODE_TAB, KS_LEFTCTRL, TRUE), TVK_KEY_FOCUS_MOVED);
     EXPECT_EQ(GetFocus(), b);
     EXPECT_TRUE(g_msgs.of(a, HM_KEYDOWN).empty() && g_msgs.of(b, HM_KEYDOWN).empty() && g_msgs.of(b, HM_CHAR).empty());
-    EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, FALSE), TVK_KEY_FOCUS_MOVED);  // its release too
+    EXPECT_EQ(tvkDesktopKey(top, SCANCODE_TAB, KS_LEFTCTRL, FALSE), TVK_KEY_FOCUS_MOVED);  // its release too
     EXPECT_TRUE(g_msgs.of(b, HM_KEYUP).empty());
-    tvkDesktopKey(top, TVK_KEY_TAB, KS_RIGHTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_TAB, KS_RIGHTCTRL, TRUE);
     EXPECT_EQ(GetFocus(), c);
-    tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_TAB, KS_LEFTCTRL, TRUE);
     EXPECT_EQ(GetFocus(), a);  // wraps around
-    tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL | KS_LEFTSHIFT, TRUE);
+    tvkDesktopKey(top, SCANCODE_TAB, KS_LEFTCTRL | KS_LEFTSHIFT, TRUE);
     EXPECT_EQ(GetFocus(), c);  // backwards
     IncludeWindowStyle(a, HWS_DISABLED);
-    tvkDesktopKey(top, TVK_KEY_TAB, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_TAB, KS_LEFTCTRL, TRUE);
     EXPECT_EQ(GetFocus(), b);
     SetFocus(top);  // a focus outside the ring starts it from the first window
     EXPECT_EQ(tvkFocusNext(top, FALSE), b);
@@ -172,11 +172,11 @@ TEST_F(Desktop, CtrlTabCyclesTheFocusAndSkipsDisabledWindows) {
 }
 
 TEST_F(Desktop, CtrlQAsksTheTopLevelWindowToClose) {
-    EXPECT_EQ(tvkDesktopKey(top, TVK_KEY_Q, KS_LEFTCTRL, TRUE), TVK_KEY_CLOSE);
+    EXPECT_EQ(tvkDesktopKey(top, SCANCODE_Q, KS_LEFTCTRL, TRUE), TVK_KEY_CLOSE);
     EXPECT_EQ(g_msgs.of(top, HM_CLOSE).size(), 1u);
     EXPECT_TRUE(g_msgs.of(a, HM_KEYDOWN).empty());
     g_msgs.clear();
-    tvkDesktopKey(top, TVK_KEY_Q, 0, TRUE);  // a plain Q is a key like any other
+    tvkDesktopKey(top, SCANCODE_Q, 0, TRUE);  // a plain Q is a key like any other
     EXPECT_EQ(g_msgs.of(a, HM_KEYDOWN).size(), 1u);
 }
 
@@ -187,16 +187,16 @@ TEST_F(Desktop, CopiedBytesReachTheDesktopAndComeBackExactly) {
     TvkDesktopClipboard cb{FakeDesktop::get, FakeDesktop::set, &desk};
     tvkDesktopSetClipboard(&cb);
     g_copy = std::string("caf\xC3\xA9\0tail", 10);
-    tvkDesktopKey(top, TVK_KEY_C, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_C, KS_LEFTCTRL, TRUE);
     EXPECT_EQ(desk.sets, 1);
     EXPECT_EQ(desk.text, "caf\xC3\xA9");
     // Pasting while the desktop still holds our text keeps the host bytes, zero byte and all.
-    tvkDesktopKey(top, TVK_KEY_V, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_V, KS_LEFTCTRL, TRUE);
     EXPECT_EQ(host_clipboard(), g_copy);
     // A key that sets no clipboard gives the desktop nothing.
     g_copy.clear();
-    tvkDesktopKey(top, TVK_KEY_C, KS_LEFTCTRL, TRUE);
-    tvkDesktopKey(top, TVK_KEY_LEFT, 0, TRUE);
+    tvkDesktopKey(top, SCANCODE_C, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_LEFT, 0, TRUE);
     EXPECT_EQ(desk.sets, 1);
 }
 
@@ -207,21 +207,21 @@ TEST_F(Desktop, ForeignDesktopTextComesInBeforePasteWithLineFeeds) {
     TvkDesktopClipboard cb{FakeDesktop::get, FakeDesktop::set, &desk};
     tvkDesktopSetClipboard(&cb);
     SetClipBoardData("text", "old", 3, CBOP_NORMAL);
-    tvkDesktopKey(top, TVK_KEY_C, 0, TRUE);  // not a paste: nothing comes in
+    tvkDesktopKey(top, SCANCODE_C, 0, TRUE);  // not a paste: nothing comes in
     EXPECT_EQ(host_clipboard(), "old");
-    tvkDesktopKey(top, TVK_KEY_V, KS_RIGHTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_V, KS_RIGHTCTRL, TRUE);
     EXPECT_EQ(host_clipboard(), "one\ntwo\rthree\n");
     EXPECT_EQ(g_msgs.of(a, HM_KEYDOWN).size(), 2u);  // the paste key itself still reaches the window
     EXPECT_EQ(desk.sets, 0);
     // A desktop without text leaves the host clipboard alone.
     desk.has = false;
-    tvkDesktopKey(top, TVK_KEY_V, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_V, KS_LEFTCTRL, TRUE);
     EXPECT_EQ(host_clipboard(), "one\ntwo\rthree\n");
     // Without a bridge nothing comes in.
     desk.has = true;
     desk.text = "elsewhere";
     tvkDesktopSetClipboard(nullptr);
-    tvkDesktopKey(top, TVK_KEY_V, KS_LEFTCTRL, TRUE);
+    tvkDesktopKey(top, SCANCODE_V, KS_LEFTCTRL, TRUE);
     EXPECT_EQ(host_clipboard(), "one\ntwo\rthree\n");
 }
 
@@ -257,7 +257,7 @@ TEST_F(Desktop, TrackPressesPageAndTheThumbDrags) {
 
     tvkDesktopButton(top, strip.left + 5, strip.bottom - 5, TRUE, 1, 0);
     ASSERT_EQ(g_msgs.of(b, HM_VSCROLL).size(), 1u);
-    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_PAGEDOWN);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)SB_PAGEDOWN);
     EXPECT_GT(tvkDesktopTick(), 0);  // held: a repeat is coming
     tvkDesktopButton(top, strip.left + 5, strip.bottom - 5, FALSE, 1, 0);
     EXPECT_TRUE(g_msgs.of(b, HM_LBUTTONDOWN).empty() && g_msgs.of(b, HM_LBUTTONUP).empty());  // not client presses
@@ -268,7 +268,7 @@ TEST_F(Desktop, TrackPressesPageAndTheThumbDrags) {
     g_msgs.clear();
     press_release(strip.left + 5, strip.top + 2);
     ASSERT_EQ(g_msgs.of(b, HM_VSCROLL).size(), 1u);
-    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_PAGEUP);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)SB_PAGEUP);
 
     // The thumb: dragged to the bottom end of the strip, then released.
     g_msgs.clear();
@@ -280,9 +280,9 @@ TEST_F(Desktop, TrackPressesPageAndTheThumbDrags) {
     tvkDesktopButton(top, x, y + 2000, FALSE, 1, 0);
     std::vector<TeMsg> v = g_msgs.of(b, HM_VSCROLL);
     ASSERT_EQ(v.size(), 2u);
-    EXPECT_EQ(v[0].wParam, (WPARAM)TVK_SB_THUMBTRACK);
+    EXPECT_EQ(v[0].wParam, (WPARAM)SB_THUMBTRACK);
     EXPECT_EQ(v[0].lParam, 900);  // nMax - nPage + 1
-    EXPECT_EQ(v[1].wParam, (WPARAM)TVK_SB_THUMBPOSITION);
+    EXPECT_EQ(v[1].wParam, (WPARAM)SB_THUMBPOSITION);
     EXPECT_EQ(v[1].lParam, 900);
     EXPECT_TRUE(g_msgs.of(b, HM_MOUSEMOVE).empty());
 }
@@ -305,19 +305,19 @@ TEST_F(Desktop, WheelScrollsTheWindowUnderThePointerByLines) {
     EXPECT_EQ(tvkDesktopWheel(top, 200, 100, 0, -1, 0), b);
     std::vector<TeMsg> v = g_msgs.of(b, HM_VSCROLL);
     ASSERT_EQ(v.size(), 3u);
-    for (const TeMsg& m : v) EXPECT_EQ(m.wParam, (WPARAM)TVK_SB_LINEDOWN);
+    for (const TeMsg& m : v) EXPECT_EQ(m.wParam, (WPARAM)SB_LINEDOWN);
     g_msgs.clear();
     tvkDesktopWheel(top, 200, 100, 0, 2, 0);
     EXPECT_EQ(g_msgs.of(b, HM_VSCROLL).size(), 6u);
-    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)TVK_SB_LINEUP);
+    EXPECT_EQ(g_msgs.of(b, HM_VSCROLL)[0].wParam, (WPARAM)SB_LINEUP);
     g_msgs.clear();
     tvkDesktopWheel(top, 200, 100, 0, -1, KS_LEFTSHIFT);  // Shift: sideways, down is right
     EXPECT_TRUE(g_msgs.of(b, HM_VSCROLL).empty());
     ASSERT_EQ(g_msgs.of(b, HM_HSCROLL).size(), 3u);
-    EXPECT_EQ(g_msgs.of(b, HM_HSCROLL)[0].wParam, (WPARAM)TVK_SB_LINERIGHT);
+    EXPECT_EQ(g_msgs.of(b, HM_HSCROLL)[0].wParam, (WPARAM)SB_LINERIGHT);
     g_msgs.clear();
     tvkDesktopWheel(top, 200, 100, -1, 0, 0);
-    EXPECT_EQ(g_msgs.of(b, HM_HSCROLL)[0].wParam, (WPARAM)TVK_SB_LINELEFT);
+    EXPECT_EQ(g_msgs.of(b, HM_HSCROLL)[0].wParam, (WPARAM)SB_LINELEFT);
     EXPECT_EQ(tvkDesktopWheel(top, 5000, 5000, 0, 1, 0), 0u);  // off the window
 }
 

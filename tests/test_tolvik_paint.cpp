@@ -302,7 +302,7 @@ TEST_F(HostPaint, ContextAttributesAndStaleHandles) {
     FillBox(dc, 0, 0, 30, 30);
     EXPECT_NE(tvkGetClientPixel(h, 5, 5), 0u);
     ReleaseDC(dc);
-    for (HDC bad : {(HDC)0, (HDC)-1, (HDC)0x7FFFFFFF}) {
+    for (HDC bad : {HDC_INVALID, HDC_NONE, (HDC)0x7FFFFFFF}) {
         SetPixel(bad, 1, 1, 0);
         FillBox(bad, 0, 0, 5, 5);
         DrawHVDotLine(bad, 0, 0, 5, TRUE);
@@ -428,10 +428,10 @@ TEST_F(HostPaint, ParentsDoNotDrawOverChildrenAndMovedChildrenRepaint) {
 }
 
 TEST_F(HostPaint, ThemeColours) {
-    EXPECT_EQ(GetWindowElementPixelEx(0, (HDC)-1, HWE_TEXT_NORMAL), 0x000000u);
-    EXPECT_EQ(GetWindowElementPixelEx(0, (HDC)-1, HWE_TEXT_SELECTED), 0xFFFFFFu);
-    EXPECT_EQ(GetWindowElementPixelEx(0, (HDC)-1, HWE_BACK_WINDOW), 0xFFFFFFu);
-    gal_pixel sel = GetWindowElementPixelEx(0, (HDC)-1, HWE_BACK_SELECTED);
+    EXPECT_EQ(GetWindowElementPixelEx(0, HDC_NONE, HWE_TEXT_NORMAL), 0x000000u);
+    EXPECT_EQ(GetWindowElementPixelEx(0, HDC_NONE, HWE_TEXT_SELECTED), 0xFFFFFFu);
+    EXPECT_EQ(GetWindowElementPixelEx(0, HDC_NONE, HWE_BACK_WINDOW), 0xFFFFFFu);
+    gal_pixel sel = GetWindowElementPixelEx(0, HDC_NONE, HWE_BACK_SELECTED);
     EXPECT_GT(sel & 0xFF, (sel >> 16) & 0xFF);  // blue
     gal_pixel nofocus = GetWindowElementPixelEx(0, 0, HWE_BACK_SELECTED_NOFOCUS);
     EXPECT_EQ(nofocus & 0xFF, (nofocus >> 16) & 0xFF);  // grey

@@ -328,7 +328,7 @@ TEST_F(HostWindow, DestroyFromInsideOwnMessageWaitsForTheOutermostMessage) {
             }
             return false;
         };
-        SendMessage(c, HM_KEYDOWN, 30, 0);
+        SendMessage(c, HM_KEYDOWN, SCANCODE_A, 0);
         g_hook = [&](HWND h, int m, WPARAM, LPARAM, LRESULT*) {
             if (h == c && m == HM_DESTROY) delete reinterpret_cast<int*>(GetWindowAdditionalData2(c));
             return false;

@@ -41,9 +41,9 @@ struct Tour {
     // its end, however tall the font's rows make the text), a new line, typing.
     void notes() {
         click(l.notes.left + 40, l.notes.bottom - 14);
-        key(TVK_KEY_DOWN, 0, 40);
-        key(TVK_KEY_END);
-        key(TVK_KEY_ENTER);
+        key(SCANCODE_DOWN, 0, 40);
+        key(SCANCODE_END);
+        key(SCANCODE_ENTER);
         type("Typed by the tour: h\xC3\xA9llo, \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C!");
     }
 
@@ -55,7 +55,7 @@ struct Tour {
             d.wheel(x, y, 0, -1);
             d.settle();
         }
-        key(TVK_KEY_PAGEDOWN);
+        key(SCANCODE_PAGEDOWN);
         RECT strip, thumb;
         if (tvkScrollBarGeometry(s.source, HSB_HORZ, &strip, &thumb)) {
             int tx = (thumb.left + thumb.right) / 2, ty = (thumb.top + thumb.bottom) / 2;
@@ -64,24 +64,24 @@ struct Tour {
             drag(far, ty, tx - (strip.right - strip.left) / 5, ty, 6);  // and back to the left end
         }
         click(l.source.left + 90, l.source.top + 120);
-        key(TVK_KEY_DOWN, KS_LEFTSHIFT, 3);
+        key(SCANCODE_DOWN, KS_LEFTSHIFT, 3);
     }
 
     // Read-only: a mouse selection copied, then a refused key (an alert).
     void readonly() {
         int y = l.readonly.top + 16;  // the first line, below the top margin
         drag(l.readonly.left + 11, y, l.readonly.left + 200, y, 5);
-        key(TVK_KEY_C, KS_LEFTCTRL);
+        key(SCANCODE_C, KS_LEFTCTRL);
         type("x");
     }
 
     // Back to the notes by Ctrl+Tab, the copied words pasted, the line selected.
     void finish() {
-        key(TVK_KEY_TAB, KS_LEFTCTRL);
+        key(SCANCODE_TAB, KS_LEFTCTRL);
         type(" \xE2\x80\x94 pasted: ");
-        key(TVK_KEY_V, KS_LEFTCTRL);
-        key(TVK_KEY_HOME, KS_LEFTSHIFT);
-        key(TVK_KEY_UP, KS_LEFTSHIFT);
+        key(SCANCODE_V, KS_LEFTCTRL);
+        key(SCANCODE_HOME, KS_LEFTSHIFT);
+        key(SCANCODE_UP, KS_LEFTSHIFT);
     }
 };
 

@@ -40,7 +40,7 @@ void host_setup() {
         WNDCLASS wc{};
         wc.spClassName = k_top_class;
         wc.hCursor = GetSystemCursor(0);
-        wc.iBkColor = GetWindowElementPixelEx(0, (HDC)-1, HWE_BACK_WINDOW);
+        wc.iBkColor = GetWindowElementPixelEx(0, HDC_NONE, HWE_BACK_WINDOW);
         wc.WinProc = top_proc;
         AddNewControlClass(&wc);
     }

@@ -142,9 +142,11 @@ const char* notification_name(int code) {
 }
 
 static const NamedValue k_keys[] = {
-    {"A", 30},     {"X", 45},    {"C", 46},         {"V", 47},      {"Home", 102},
-    {"Up", 103},   {"PageUp", 104}, {"Left", 105},  {"Right", 106}, {"End", 107},
-    {"Down", 108}, {"PageDown", 109}, {"Insert", 110}, {"Delete", 111},
+    {"A", SCANCODE_A},                {"X", SCANCODE_X},                {"C", SCANCODE_C},
+    {"V", SCANCODE_V},                {"Home", SCANCODE_HOME},          {"Up", SCANCODE_UP},
+    {"PageUp", SCANCODE_PAGEUP},      {"Left", SCANCODE_LEFT},          {"Right", SCANCODE_RIGHT},
+    {"End", SCANCODE_END},            {"Down", SCANCODE_DOWN},          {"PageDown", SCANCODE_PAGEDOWN},
+    {"Insert", SCANCODE_INSERT},      {"Delete", SCANCODE_DELETE},
 };
 
 bool scan_code_by_name(const std::string& name, int* out) {

@@ -122,6 +122,26 @@ struct mTextLayoutNodeDiff {
 // Layout: the tree of visual lines, observer of the buffer.
 // ============================================================================
 
+// The cursor and the selection begin are each kept five ways: byte index,
+// character index, and the pixel position (x in its line, y of its line's
+// top, that line's height). Invariant between operations, for each of the two
+// (textlayout_check_cursor):
+//  - the byte index lies within the lines (0 .. total bytes), and the
+//    character index is the one getCharPos answers for that byte;
+//  - the pixel position is the one getCharPos answers for that byte, except
+//    where one byte stands at two places, and a position placed by a point
+//    (a click, Home and End, Up and Down) keeps the place the point chose:
+//      - where a wrapped line ends without a line return, its end is also
+//        the start of the next line; getCharPos answers the start of the
+//        next line (the right bias), a position placed at the end of the line
+//        keeps that end: x its width, y its top, its height (the left bias,
+//        TE_BIAS_LEFT);
+//      - after a final line return the position is on the empty last line;
+//        getCharPos answers the height of the line before it, a point placed
+//        there the empty line's own;
+//  - on an empty text the position is (0, 0); its height is whatever was
+//    stored last, since no line is measured there.
+// Both ends at one byte (no selection) may stand at the two places of a tie.
 struct mTextLayout {
     mCommArbor base;  // _class: mTextLayoutClass
     ITextLayout ITextLayout_;
@@ -129,16 +149,17 @@ struct mTextLayout {
     int cursor;                // byte index of the cursor
     int cursor_x, cursor_y;    // content position: x in its line, y of the line's top
     int cursor_height;         // height of the cursor's line
-    int text_cursor;           // character index of the cursor
+    int text_cursor;           // character index of the cursor: getCharPos(cursor)
     int sel_begin;             // byte index of the selection's other end (== cursor: none)
-    int sel_begin_x, sel_begin_y, sel_begin_height, text_sel_begin;
+    int sel_begin_x, sel_begin_y, sel_begin_height, text_sel_begin;  // as for the cursor
     ITextLayoutContext* context;  // the editor; not owned
     PCLIPRGN dirty_area;          // content rectangles to repaint; created on first use, owned
     int old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
     int new_height;  // after a relayout: new bottom of the re-laid region
     // A relayout could not finish (no device context, text iterator or line
-    // node): the lines may not match the text, and the next relayout lays out
-    // the whole text.
+    // node), or a position could not be measured (no text iterator): the
+    // lines and the positions may not match the text, and the next relayout
+    // lays out the whole text and places the cursor again.
     BOOL relayout_pending;
 };
 

@@ -154,6 +154,9 @@ enum {
     TEXTMETRICS_LINESPACE = 2,      // pixels added to every measured line height
     TEXTMETRICS_DEFLINEHEIGHT = 3,  // height of the empty last line
 };
+// The TEXTMETRICS_MAXWIDTH of a context that does not wrap: wider than any
+// line (2^30 - 1, so that it added to a coordinate stays within int).
+enum { TE_NO_WRAP = 0x3FFFFFFF };
 
 struct ITextLayoutContextVTable {
     uint16_t _ITextLayoutContext_obj_offset;

@@ -32,12 +32,17 @@
 #include "tvkobject.h"
 
 typedef uint32_t HWND;  // 0: none
-typedef intptr_t HDC;   // 0 (and -1): none
+typedef intptr_t HDC;   // HDC_INVALID, HDC_NONE: none
 typedef uint32_t gal_pixel;  // 0x00RRGGBB
 typedef uintptr_t HCURSOR;
 
 #define HWND_NULL 0u
-#define HDC_INVALID ((HDC)0)
+#define HDC_INVALID ((HDC)0)  // what a call that cannot give a device context answers
+// The second "no context" value: no call answers it, and the window-element
+// colour lookup takes it for "no device context" (GetWindowElementPixelEx).
+#define HDC_NONE ((HDC)-1)
+// Whether a device context is one at all (neither of the two "none" values).
+inline bool IsDCValid(HDC hdc) { return hdc != HDC_INVALID && hdc != HDC_NONE; }
 #define TVK_SCROLLBAR_SIZE 12
 #define TVK_BORDER_SIZE 1
 
@@ -91,6 +96,52 @@ struct SIZE {
 #define KS_RIGHTCTRL 0x0020
 #define KS_CTRL 0x0030
 #define KS_LEFTBUTTON 0x0100
+
+// Key codes (wParam of HM_KEYDOWN / HM_KEYUP): the Linux input codes of the
+// keys, by their place on a US keyboard.
+enum : int {
+    SCANCODE_ESCAPE = 1,
+    SCANCODE_1 = 2, SCANCODE_2, SCANCODE_3, SCANCODE_4, SCANCODE_5,
+    SCANCODE_6, SCANCODE_7, SCANCODE_8, SCANCODE_9, SCANCODE_0,
+    SCANCODE_MINUS = 12, SCANCODE_EQUALS, SCANCODE_BACKSPACE, SCANCODE_TAB,
+    SCANCODE_Q = 16, SCANCODE_W, SCANCODE_E, SCANCODE_R, SCANCODE_T,
+    SCANCODE_Y, SCANCODE_U, SCANCODE_I, SCANCODE_O, SCANCODE_P,
+    SCANCODE_LEFTBRACKET = 26, SCANCODE_RIGHTBRACKET, SCANCODE_ENTER, SCANCODE_LEFTCTRL,
+    SCANCODE_A = 30, SCANCODE_S, SCANCODE_D, SCANCODE_F, SCANCODE_G,
+    SCANCODE_H, SCANCODE_J, SCANCODE_K, SCANCODE_L,
+    SCANCODE_SEMICOLON = 39, SCANCODE_APOSTROPHE, SCANCODE_GRAVE, SCANCODE_LEFTSHIFT, SCANCODE_BACKSLASH,
+    SCANCODE_Z = 44, SCANCODE_X, SCANCODE_C, SCANCODE_V, SCANCODE_B, SCANCODE_N, SCANCODE_M,
+    SCANCODE_COMMA = 51, SCANCODE_PERIOD, SCANCODE_SLASH, SCANCODE_RIGHTSHIFT,
+    SCANCODE_KP_MULTIPLY = 55, SCANCODE_LEFTALT, SCANCODE_SPACE, SCANCODE_CAPSLOCK,
+    SCANCODE_F1 = 59, SCANCODE_F2, SCANCODE_F3, SCANCODE_F4, SCANCODE_F5,
+    SCANCODE_F6, SCANCODE_F7, SCANCODE_F8, SCANCODE_F9, SCANCODE_F10,
+    SCANCODE_NUMLOCK = 69, SCANCODE_SCROLLLOCK,
+    SCANCODE_KP_7 = 71, SCANCODE_KP_8, SCANCODE_KP_9, SCANCODE_KP_MINUS,
+    SCANCODE_KP_4 = 75, SCANCODE_KP_5, SCANCODE_KP_6, SCANCODE_KP_PLUS,
+    SCANCODE_KP_1 = 79, SCANCODE_KP_2, SCANCODE_KP_3, SCANCODE_KP_0, SCANCODE_KP_PERIOD,
+    SCANCODE_NONUSBACKSLASH = 86, SCANCODE_F11, SCANCODE_F12,
+    SCANCODE_KP_ENTER = 96, SCANCODE_RIGHTCTRL, SCANCODE_KP_DIVIDE, SCANCODE_PRINTSCREEN, SCANCODE_RIGHTALT,
+    SCANCODE_HOME = 102, SCANCODE_UP, SCANCODE_PAGEUP, SCANCODE_LEFT, SCANCODE_RIGHT,
+    SCANCODE_END = 107, SCANCODE_DOWN, SCANCODE_PAGEDOWN, SCANCODE_INSERT, SCANCODE_DELETE,
+    SCANCODE_PAUSE = 119,
+    SCANCODE_LEFTMETA = 125, SCANCODE_RIGHTMETA, SCANCODE_MENU,
+};
+
+// Scroll codes (wParam of HM_HSCROLL / HM_VSCROLL): what a scroll bar, the
+// wheel or a page key asks for; the new position, where there is one, is
+// in lParam.
+enum : int {
+    SB_LINEDOWN = 2,
+    SB_LINELEFT = 3,
+    SB_LINERIGHT = 4,
+    SB_PAGEUP = 5,
+    SB_PAGEDOWN = 6,
+    SB_PAGELEFT = 7,
+    SB_PAGERIGHT = 8,
+    SB_THUMBPOSITION = 9,  // the scroll box released at lParam
+    SB_THUMBTRACK = 10,    // the scroll box dragged to lParam
+    SB_LINEUP = 26,
+};
 
 // --- styles ------------------------------------------------------------------------
 

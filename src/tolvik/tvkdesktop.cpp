@@ -126,8 +126,8 @@ int page_code(TvkWindow* w, int bar, int x, int y) {
     if (!bar_strip(w, bar, &strip)) return 0;
     Thumb t = thumb_of(*bar_of(w, bar), strip, bar == HSB_VERT);
     long long p = along(bar, x, y, strip);
-    if (p < t.at) return bar == HSB_VERT ? TVK_SB_PAGEUP : TVK_SB_PAGELEFT;
-    if (p >= t.at + t.size) return bar == HSB_VERT ? TVK_SB_PAGEDOWN : TVK_SB_PAGERIGHT;
+    if (p < t.at) return bar == HSB_VERT ? SB_PAGEUP : SB_PAGELEFT;
+    if (p >= t.at + t.size) return bar == HSB_VERT ? SB_PAGEDOWN : SB_PAGERIGHT;
     return 0;
 }
 
@@ -170,13 +170,13 @@ void drag_thumb(int x, int y) {
     int pos = (int)(b->nMin + (at * range + (t.len - t.size) / 2) / (t.len - t.size));
     if (pos == g_press.lastPos) return;
     g_press.lastPos = pos;
-    send_scroll(g_press.hwnd, g_press.bar, TVK_SB_THUMBTRACK, pos);
+    send_scroll(g_press.hwnd, g_press.bar, SB_THUMBTRACK, pos);
 }
 
 void release_bar() {
     BarPress p = g_press;
     g_press = BarPress{};
-    if (p.thumb && tvk_window(p.hwnd)) send_scroll(p.hwnd, p.bar, TVK_SB_THUMBPOSITION, p.lastPos);
+    if (p.thumb && tvk_window(p.hwnd)) send_scroll(p.hwnd, p.bar, SB_THUMBPOSITION, p.lastPos);
 }
 
 }  // namespace
@@ -195,11 +195,11 @@ void tvkDesktopSetClipboard(const TvkDesktopClipboard* clipboard) {
 
 TvkKeyResult tvkDesktopKey(HWND top, int code, DWORD keyFlags, BOOL down) {
     bool ctrl = (keyFlags & KS_CTRL) != 0;
-    if (ctrl && code == TVK_KEY_TAB) {
+    if (ctrl && code == SCANCODE_TAB) {
         if (down) tvkFocusNext(top, (keyFlags & KS_SHIFT) != 0);
         return TVK_KEY_FOCUS_MOVED;
     }
-    if (ctrl && code == TVK_KEY_Q && down) {
+    if (ctrl && code == SCANCODE_Q && down) {
         SendMessage(top, HM_CLOSE, 0, 0);
         return TVK_KEY_CLOSE;
     }
@@ -208,13 +208,13 @@ TvkKeyResult tvkDesktopKey(HWND top, int code, DWORD keyFlags, BOOL down) {
         tvkInjectKey(HM_KEYUP, (WPARAM)code, keyFlags);
         return TVK_KEY_DELIVERED;
     }
-    if (ctrl && code == TVK_KEY_V) bring_in();
+    if (ctrl && code == SCANCODE_V) bring_in();
     size_t logged = tvkTestLog().size();
     tvkInjectKey(HM_KEYDOWN, (WPARAM)code, keyFlags);
     if (clipboard_set_since(logged)) give_out();
-    int ch = code == TVK_KEY_BACKSPACE ? 0x08
-             : code == TVK_KEY_ENTER || code == TVK_KEY_KPENTER ? 0x0A
-             : code == TVK_KEY_TAB ? 0x09
+    int ch = code == SCANCODE_BACKSPACE ? 0x08
+             : code == SCANCODE_ENTER || code == SCANCODE_KP_ENTER ? 0x0A
+             : code == SCANCODE_TAB ? 0x09
                                    : 0;
     if (ch) tvkInjectKey(HM_CHAR, (WPARAM)ch, keyFlags);
     return TVK_KEY_DELIVERED;
@@ -325,9 +325,9 @@ HWND tvkDesktopWheel(HWND top, int x, int y, int dx, int dy, DWORD keyFlags) {
         dx = -dx;
     }
     for (int i = 0; i < std::abs(dy) * kWheelLines && tvk_window(hit); ++i)
-        send_scroll(hit, HSB_VERT, dy > 0 ? TVK_SB_LINEUP : TVK_SB_LINEDOWN, 0);
+        send_scroll(hit, HSB_VERT, dy > 0 ? SB_LINEUP : SB_LINEDOWN, 0);
     for (int i = 0; i < std::abs(dx) * kWheelLines && tvk_window(hit); ++i)
-        send_scroll(hit, HSB_HORZ, dx > 0 ? TVK_SB_LINERIGHT : TVK_SB_LINELEFT, 0);
+        send_scroll(hit, HSB_HORZ, dx > 0 ? SB_LINERIGHT : SB_LINELEFT, 0);
     return hit;
 }
 

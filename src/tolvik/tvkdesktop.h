@@ -1,9 +1,10 @@
 // Desktop input: what a real-window backend (or a scripted tour standing in
 // for one) feeds into the host, in device terms, and the messages it becomes.
 //
-//  - Keys arrive as Linux input key codes with the host's key flags. Every
-//    key goes to the focus window as HM_KEYDOWN / HM_KEYUP; Backspace, Enter
-//    and Tab are text too and also arrive as HM_CHAR (0x08, 0x0A, 0x09).
+//  - Keys arrive as Linux input key codes (SCANCODE_*) with the host's key
+//    flags. Every key goes to the focus window as HM_KEYDOWN / HM_KEYUP;
+//    Backspace, Enter and Tab are text too and also arrive as HM_CHAR (0x08,
+//    0x0A, 0x09).
 //    Ctrl+Tab (Ctrl+Shift+Tab) moves the focus to the next (previous) window
 //    of the top-level window, Ctrl+Q asks the top-level window to close
 //    (HM_CLOSE); neither reaches the focus window.
@@ -16,9 +17,10 @@
 //    second press of a double click is a press and then HM_LBUTTONDBCLK. On a
 //    shown, enabled scroll bar a press in the track scrolls by a page (and
 //    repeats while held, see tvkDesktopTick), a press on the thumb drags it
-//    (HM_xSCROLL code 10 with the position while moving, 9 at the release).
-//    The wheel scrolls the window under the pointer by lines (HM_VSCROLL
-//    codes 26 up, 2 down; sideways or with Shift HM_HSCROLL 3 left, 4 right).
+//    (HM_xSCROLL SB_THUMBTRACK with the position while moving,
+//    SB_THUMBPOSITION at the release). The wheel scrolls the window under the
+//    pointer by lines (HM_VSCROLL SB_LINEUP, SB_LINEDOWN; sideways or with
+//    Shift HM_HSCROLL SB_LINELEFT, SB_LINERIGHT).
 //  - The clipboard named "text" is bridged to the desktop's, when a backend
 //    offers one: before Ctrl+V the desktop's text is brought in, unless it is
 //    still the text this bridge last gave the desktop (so that what was copied
@@ -33,44 +35,6 @@
 #include <string>
 
 #include "tolvik.h"
-
-// Linux input key codes the desktop layer and its backends use.
-enum : int {
-    TVK_KEY_ESC = 1,
-    TVK_KEY_BACKSPACE = 14,
-    TVK_KEY_TAB = 15,
-    TVK_KEY_Q = 16,
-    TVK_KEY_ENTER = 28,
-    TVK_KEY_A = 30,
-    TVK_KEY_X = 45,
-    TVK_KEY_C = 46,
-    TVK_KEY_V = 47,
-    TVK_KEY_KPENTER = 96,
-    TVK_KEY_HOME = 102,
-    TVK_KEY_UP = 103,
-    TVK_KEY_PAGEUP = 104,
-    TVK_KEY_LEFT = 105,
-    TVK_KEY_RIGHT = 106,
-    TVK_KEY_END = 107,
-    TVK_KEY_DOWN = 108,
-    TVK_KEY_PAGEDOWN = 109,
-    TVK_KEY_INSERT = 110,
-    TVK_KEY_DELETE = 111,
-};
-
-// Scroll codes the pointer sends (wParam of HM_HSCROLL / HM_VSCROLL).
-enum : int {
-    TVK_SB_LINEDOWN = 2,
-    TVK_SB_LINELEFT = 3,
-    TVK_SB_LINERIGHT = 4,
-    TVK_SB_PAGEUP = 5,
-    TVK_SB_PAGEDOWN = 6,
-    TVK_SB_PAGELEFT = 7,
-    TVK_SB_PAGERIGHT = 8,
-    TVK_SB_THUMBPOSITION = 9,
-    TVK_SB_THUMBTRACK = 10,
-    TVK_SB_LINEUP = 26,
-};
 
 // The desktop's clipboard as a backend offers it.
 struct TvkDesktopClipboard {

@@ -8,8 +8,10 @@
 
 static long g_fail_countdown = 0;  // 0: never fail
 static long g_alloc_count = 0;
+static int g_alloc_paused = 0;  // pauses not yet resumed
 
 static bool allocation_fails() {
+    if (g_alloc_paused > 0) return false;
     ++g_alloc_count;
     if (g_fail_countdown > 0 && --g_fail_countdown == 0) return true;
     return false;
@@ -29,6 +31,10 @@ void tvkFree(void* p) { free(p); }
 void tvkTestFailAllocation(long nth) { g_fail_countdown = nth > 0 ? nth : 0; }
 long tvkTestAllocationCount() { return g_alloc_count; }
 void tvkTestResetAllocationCount() { g_alloc_count = 0; }
+void tvkTestPauseAllocations() { ++g_alloc_paused; }
+void tvkTestResumeAllocations() {
+    if (g_alloc_paused > 0) --g_alloc_paused;
+}
 
 // --- the root class ----------------------------------------------------------------
 

@@ -171,3 +171,8 @@ void tvkFree(void* p);
 void tvkTestFailAllocation(long nth);
 long tvkTestAllocationCount();
 void tvkTestResetAllocationCount();
+// Holds the failure countdown and the allocation count from a pause to its
+// resume (pauses nest): what a test's own checks allocate between two steps
+// is neither counted nor failed.
+void tvkTestPauseAllocations();
+void tvkTestResumeAllocations();

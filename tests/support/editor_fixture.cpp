@@ -1,8 +1,10 @@
 #include "support/editor_fixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
+#include "run_internal.h"
 #include "support/recording_window.h"
 
 namespace {
@@ -45,6 +47,33 @@ struct TeEditParent {
     }
 };
 
+// The controls of the living hosts, and the procedure put in front of each
+// control's own: once the outermost message of the control returns, the
+// editor's checker runs.
+struct TeEditChecked {
+    static std::map<HWND, TeEdit*>& edits() {
+        static std::map<HWND, TeEdit*> by_edit;
+        return by_edit;
+    }
+
+    static LRESULT proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
+        auto it = edits().find(hwnd);
+        if (it == edits().end()) return mRedactCtrlProc(hwnd, message, wParam, lParam);
+        const TeEdit* h = it->second;
+        ++h->depth_;
+        LRESULT r = h->control_proc_(hwnd, message, wParam, lParam);
+        if (--h->depth_ == 0) h->check_after(nullptr, message, wParam, lParam);
+        return r;
+    }
+
+    static void watch(TeEdit* h) {
+        edits()[h->edit] = h;
+        h->control_proc_ = SetWindowCallbackProc(h->edit, proc);
+        if (!h->control_proc_) h->control_proc_ = mRedactCtrlProc;
+    }
+    static void forget(TeEdit* h) { edits().erase(h->edit); }
+};
+
 TeEdit::TeEdit(const char* font, DWORD style, int w, int h, const char* caption)
     : TeEdit(TeEditOptions{.font = font, .style = style, .width = w, .height = h, .caption = caption}) {}
 
@@ -62,6 +91,7 @@ TeEdit::TeEdit(const TeEditOptions& options)
 
 TeEdit::~TeEdit() {
     TeEditParent::hosts().erase(top);
+    TeEditChecked::forget(this);
     PLOGFONT current = IsWindow(edit) ? GetWindowFont(edit) : nullptr;
     if (IsWindow(top)) DestroyWindow(top);
     if (current && current != GetSystemFont() && current != font) DestroyLogFont(current);
@@ -69,9 +99,12 @@ TeEdit::~TeEdit() {
 }
 
 void TeEdit::recreate() {
+    TeEditChecked::forget(this);
     if (IsWindow(edit)) DestroyWindow(edit);
     edit = CreateWindowEx("textedit", caption_.c_str(), options_.style | HWS_CHILD | HWS_VISIBLE,
                           options_.exStyle, 100, 4, 4, options_.width, options_.height, top, 0);
+    if (edit) TeEditChecked::watch(this);
+    check_after("the control's creation");
     const char* name = options_.font;
     if (!font && name && std::string(name) != "test") font = CreateLogFontByName(name, 16);
     if (font) SetWindowFont(edit, font);
@@ -149,7 +182,7 @@ void TeEdit::set_title(const std::string& title) const { send(TEM_SETTITLETEXT, 
 
 void TeEdit::replace(int at, int count, const std::string& text) const {
     mRedactor* e = ed();
-    TE_BCALL(e, replace, at, count, text.data(), (int)text.size());
+    direct("the buffer's replace", [&] { TE_BCALL(e, replace, at, count, text.data(), (int)text.size()); });
 }
 
 void TeEdit::replace_all(const std::string& text) const { replace(0, count(), text); }
@@ -180,7 +213,9 @@ void TeEdit::type_gbk(const std::string& s) const {
 LRESULT TeEdit::key(int code, DWORD flags) const { return send(HM_KEYDOWN, (WPARAM)code, (LPARAM)flags); }
 int TeEdit::key_result(int code, DWORD flags) const {
     mRedactor* e = ed();
-    return klass(e)->base.onKeyDown(&e->base, code, flags);
+    int r = 0;
+    direct("the key handler", [&] { r = klass(e)->base.onKeyDown(&e->base, code, flags); });
+    return r;
 }
 LRESULT TeEdit::ch(int code, DWORD flags) const { return send(HM_CHAR, (WPARAM)(uint32_t)code, (LPARAM)flags); }
 
@@ -193,51 +228,65 @@ void TeEdit::mouse_move(int x, int y) const {
 }
 void TeEdit::mouse_up(int x, int y) const { send(HM_LBUTTONUP, 0, point(x, y)); }
 
-void TeEdit::set_cursor(int text_index, bool isSel) const {
-    mRedactor* e = ed();
-    TE_LCALL(e, setCursor, text_index, isSel ? TRUE : FALSE);
+void TeEdit::set_limit(int limit) const {
+    if (send(TEM_SETTEXTLIMIT, (WPARAM)(intptr_t)limit, 0) != 0) ADD_FAILURE() << "the limit " << limit << " refused";
 }
 
-void TeEdit::set_margins(RECT margins) const {
+void TeEdit::set_cursor(int text_index, bool isSel) const {
     mRedactor* e = ed();
-    e->margins = margins;
-    _update_content_view(e, FALSE);
-    InvalidateRect(edit, nullptr, TRUE);
+    direct("the layout's setCursor", [&] { TE_LCALL(e, setCursor, text_index, isSel ? TRUE : FALSE); });
+}
+
+void TeEdit::set_margins(RECT margins) const { send(TEM_SETMARGINS, 0, &margins); }
+
+void TeEdit::force_margins_unclamped(RECT margins) const {
+    mRedactor* e = ed();
+    direct("margins written as given", [&] {
+        e->margins = margins;
+        _update_content_view(e, FALSE);
+        InvalidateRect(edit, nullptr, TRUE);
+    });
 }
 
 void TeEdit::resize(int width, int height) const { MoveWindow(edit, 4, 4, width, height); }
 
 void TeEdit::paint() const { UpdateWindow(top); }
 
-// --- checks -----------------------------------------------------------------------------
+// --- checks ---------------------------------------------------------------------------
 
-// The buffer's and (with `layout`) the layout's checkers; "" when they hold.
-static std::string structure_fault(mRedactor* e, bool layout) {
-    char why[256] = "";
-    if (e->textBuffer && !textbuffer_check(e->textBuffer, why, sizeof why))
-        return std::string("buffer: ") + why;
-    if (layout && e->textLayout && !textlayout_check(e->textLayout, why, sizeof why))
-        return std::string("layout: ") + why;
-    return "";
+void TeEdit::check_after(const char* what, int message, WPARAM wParam, LPARAM lParam) const {
+    if (!options_.check_each_message || faulted_ || depth_ > 0) return;
+    mRedactor* e = ed();
+    if (!e) return;
+    char why[512] = "";
+    tvkTestPauseAllocations();
+    bool ok = texteditor_check(e, why, sizeof why);
+    tvkTestResumeAllocations();
+    if (ok) return;
+    faulted_ = true;
+    std::string after = what ? what : "";
+    if (!what) {
+        const terun::MessageInfo* m = terun::message_by_number(message);
+        char text[96];
+        snprintf(text, sizeof text, "%s (0x%04X) wParam %#llx lParam %#llx", m ? m->name : "message", message,
+                 (unsigned long long)wParam, (unsigned long long)lParam);
+        after = text;
+    }
+    ADD_FAILURE() << "after " << after << ": " << why;
 }
 
-::testing::AssertionResult TeEdit::consistent(bool layout) const {
+::testing::AssertionResult TeEdit::consistent() const {
     mRedactor* e = ed();
-    if (!e || !e->textBuffer || !e->textLayout) return ::testing::AssertionFailure() << "no editor";
-    std::string why = structure_fault(e, layout);
+    if (!te_editor_ready(e)) return ::testing::AssertionFailure() << "no editor";
+    std::string why = fault();
     if (!why.empty()) return ::testing::AssertionFailure() << why;
-    mTextLayout* l = e->textLayout;
-    int count = te_buffer_count(e);
-    if (l->cursor < 0 || l->cursor > count || l->sel_begin < 0 || l->sel_begin > count)
-        return ::testing::AssertionFailure() << "cursor or selection outside the text";
-    if (e->title_idx > 0 && (l->cursor < e->title_idx || l->sel_begin < e->title_idx))
-        return ::testing::AssertionFailure() << "cursor or selection inside the title";
     return ::testing::AssertionSuccess();
 }
 
 std::string TeEdit::fault() const {
     mRedactor* e = ed();
-    return e ? structure_fault(e, true) : "";
+    char why[512] = "";
+    return !e || texteditor_check(e, why, sizeof why) ? "" : why;
 }
 
 // --- the clipboard and texts ------------------------------------------------------------

@@ -7,6 +7,13 @@
 // the cursor, set margins and resize, and to read the content, the
 // selection and the view; plus the checkers the tests run after every step.
 //
+// Every message the control receives (from the test, from the host, from the
+// control itself), once the outermost one returns, and every call a helper
+// makes into the buffer or the layout directly, is followed by the editor's
+// checker (texteditor_check) with the allocation countdown paused: the first
+// fault fails the test, naming the message that caused it. Tests that spoil
+// the editor's state on purpose turn this off (check_each_message).
+//
 // The top-level window stands at (50, 30) unless a test says otherwise, so
 // that a missed screen-to-client conversion shows; the control sits at
 // (4, 4) in it. A font other than "test" is made by the host, kept across
@@ -28,14 +35,6 @@
 #include "textedit/mredact/editor_internal.h"
 #include "tolvik/tvkbackend.h"
 
-// Scan codes and key flags the control acts on.
-enum : int {
-    TK_A = 30, TK_X = 45, TK_C = 46, TK_V = 47, TK_B = 48,
-    TK_HOME = 102, TK_UP = 103, TK_PGUP = 104, TK_LEFT = 105, TK_RIGHT = 106,
-    TK_END = 107, TK_DOWN = 108, TK_PGDN = 109, TK_INSERT = 110, TK_DELETE = 111,
-};
-constexpr DWORD TK_SHIFT = 0x1, TK_CTRL = 0x10;
-
 // How a TeEdit is made; the defaults are those of its first constructor.
 struct TeEditOptions {
     const char* font = "test";
@@ -45,6 +44,7 @@ struct TeEditOptions {
     int height = 100;
     const char* caption = "";
     POINT at{50, 30};  // the top-level window's screen position
+    bool check_each_message = true;  // the editor's checker after every message
 };
 
 class TeEdit {
@@ -114,30 +114,55 @@ public:
     void mouse_move(int x, int y) const;  // client coordinates; sent as screen ones while captured
     void mouse_up(int x, int y) const;
 
-    void set_limit(int limit) const { ed()->hardLimit = limit; }
+    // TEM_SETTEXTLIMIT; a limit the control refuses (below the characters
+    // already there) fails the test.
+    void set_limit(int limit) const;
+    // The limit written into the editor, without the message's refusal of a
+    // limit below the characters already there.
+    void force_limit(int limit) const { ed()->hardLimit = limit; }
     // Moves the cursor (or with isSel the selection's moving end) to a
     // character index through the layout.
     void set_cursor(int text_index, bool isSel = false) const;
-    // The margins as the margin property sets them, then the view update and
-    // the full invalidation that follow it.
+    // TEM_SETMARGINS (which keeps each margin below half the client area).
     void set_margins(RECT margins) const;
+    // The margins written as given, without that limit, then the view update
+    // and the full invalidation that setting them brings.
+    void force_margins_unclamped(RECT margins) const;
     void resize(int width, int height) const;  // the control's new size, at (4, 4)
     void paint() const;                        // delivers the pending paints
 
-    // The buffer's and (with `layout`) the layout's checkers, recomputed from
-    // scratch; the cursor and the selection inside the text, out of the title.
-    ::testing::AssertionResult consistent(bool layout = true) const;
-    // The layout's and the buffer's checkers alone: "" when both hold (or the
-    // control is gone), else the fault.
+    // The editor's checker (the buffer, the layout, the cursor and the
+    // editor's own values, recomputed from scratch); fails without an editor.
+    ::testing::AssertionResult consistent() const;
+    // The editor's checker: "" when it holds (or the control is gone), else
+    // the fault.
     std::string fault() const;
 
 private:
-    friend struct TeEditParent;  // the parent's procedure, which records and dispatches notifications
+    friend struct TeEditParent;   // the parent's procedure, which records and dispatches notifications
+    friend struct TeEditChecked;  // the procedure in front of the control's own, which checks
+
+    // The editor's checker after `what` (a direct call), or after the message
+    // when `what` is null; nothing while checking is off, a message of the
+    // control is in progress or a fault was already reported.
+    void check_after(const char* what, int message = 0, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // Runs `call` (a direct call into the editor, its buffer or its layout)
+    // as a message of the control is run: checked once it has returned.
+    template <class F>
+    void direct(const char* what, F call) const {
+        ++depth_;
+        call();
+        --depth_;
+        check_after(what);
+    }
 
     TeEditOptions options_;  // font and caption null after construction
     std::string caption_;    // options_.caption, kept for recreate()
     std::vector<int> notes_;
     Notify notify_;
+    WNDPROC control_proc_ = nullptr;  // the control's own procedure
+    mutable int depth_ = 0;           // messages of the control in progress
+    mutable bool faulted_ = false;    // a fault has been reported
 };
 
 // The clipboard named "text".

@@ -21,8 +21,6 @@
 
 #include "textedit/mredact/layout_internal.h"
 
-#define TE_NO_WRAP 0x3FFFFFFF
-
 // Runs the class constructors of the tree, the buffer, the iterator, the
 // renderer and the layout in start-up order (once; later calls do nothing).
 void layout_fixture_register_classes();

@@ -25,7 +25,7 @@ BOOL RegisterTextEditControl(void) {
     wc.dwStyle = 0;
     wc.dwExStyle = 0;
     wc.hCursor = GetSystemCursor(1);
-    wc.iBkColor = GetWindowElementPixelEx(0, (HDC)-1, HWE_BACK_WINDOW);
+    wc.iBkColor = GetWindowElementPixelEx(0, HDC_NONE, HWE_BACK_WINDOW);
     wc.WinProc = mRedactCtrlProc;
     wc.dwAddData = 0;
 
@@ -67,13 +67,13 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             *result = c->getCaretPosByPara(e, wint, lint, nullptr, TRUE);
             return true;
         case TEM_PASTE:
-            *result = (GetWindowStyle(hwnd) & TES_READONLY) ? 0 : cc->onKeyDown(ctl(e), 47, 0x30);
+            *result = (GetWindowStyle(hwnd) & TES_READONLY) ? 0 : cc->onKeyDown(ctl(e), SCANCODE_V, KS_CTRL);
             return true;
         case TEM_COPY:
-            *result = cc->onKeyDown(ctl(e), 46, 0x30);
+            *result = cc->onKeyDown(ctl(e), SCANCODE_C, KS_CTRL);
             return true;
         case TEM_CUT:
-            *result = cc->onKeyDown(ctl(e), 45, 0x30);
+            *result = cc->onKeyDown(ctl(e), SCANCODE_X, KS_CTRL);
             return true;
         case TEM_GETCARETPOS:
             *result = c->getCaretPosByPara(e, wint, lint, nullptr, FALSE);
@@ -95,6 +95,8 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             return true;
         case 0xF0C6:
         case 0xF0C7:
+            // Two numbers of the range that no message uses: they change
+            // nothing and answer 0, instead of reaching the window procedure.
             *result = 0;
             return true;
         case TEM_SETREADONLY:

@@ -10,6 +10,13 @@ mRedactorClass gmRedactorClass = te_class_table<mRedactorClass>(mRedactorClassCo
 
 static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 
+// The editor's own numbers: the pixels between two lines, the scroll steps a
+// new editor starts with, and the code it hands the host's dialog manager
+// (whose bits are the host's).
+constexpr int kLineSpace = 2;
+constexpr DWORD kScrollStep = 18;
+constexpr DWORD kDialogCode = 0x99;
+
 void texteditor_notify(mRedactor* self, int code) {
     if (!self) return;
     HWND hwnd = hwnd_of(self);
@@ -22,12 +29,13 @@ void mRedactor_construct(mRedactor* self, DWORD_PTR addData) {
     gmControlClass.base.construct(te_obj(self), addData);
     self->hardLimit = -1;
     self->textBuffer = te_cast<mTextBuffer>(tvkNewObject(&gmTextBufferClass, 0));
-    self->scrollHStep = self->scrollVStep = 18;
+    self->scrollHStep = self->scrollVStep = kScrollStep;
     if (self->textBuffer) {
         self->textLayout = te_cast<mTextLayout>(tvkNewObjectArgs(&gmTextLayoutClass, 2, te_buffer_intf(self->textBuffer),
                                                                  te_context_intf(self)));
     }
-    self->title_idx = self->title_text_idx = self->title_last_height = self->title_y = self->title_x = -1;
+    self->title_idx = -1;
+    texteditor_clear_title_values(self);
 
     DWORD style = GetWindowStyle(hwnd_of(self));
     if (style & TES_AUTOSCROLL)
@@ -82,21 +90,21 @@ int mRedactor_getMetrics(mRedactor* self, int type) {
     if (!self) return 0;
     switch (type) {
         case TEXTMETRICS_MAXWIDTH:
-            return (GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP) ? self->visWidth : 0x3FFFFFFF;
+            return (GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP) ? self->visWidth : TE_NO_WRAP;
         case TEXTMETRICS_MAXHEIGHT:
             return self->visHeight;
         case TEXTMETRICS_LINESPACE:
-            return 2;
+            return kLineSpace;
         case TEXTMETRICS_DEFLINEHEIGHT: {
             PLOGFONT font = GetWindowFont(hwnd_of(self));
-            return (font ? font->size : 0) + 2;
+            return (font ? font->size : 0) + kLineSpace;
         }
         default:
             return 0;
     }
 }
 
-static gal_pixel element(mRedactor* self, int id) { return GetWindowElementPixelEx(hwnd_of(self), (HDC)-1, id); }
+static gal_pixel element(mRedactor* self, int id) { return GetWindowElementPixelEx(hwnd_of(self), HDC_NONE, id); }
 static bool disabled(mRedactor* self) { return (GetWindowStyle(hwnd_of(self)) & HWS_DISABLED) != 0; }
 
 void mRedactor_setupDC(mRedactor* self, HDC hdc) {
@@ -114,7 +122,7 @@ void mRedactor_beginSelection(mRedactor* self, HDC hdc) {
 
 void mRedactor_endSelection(mRedactor* self, HDC hdc) { klass(self)->ITextLayoutContext.setupDC(te_obj(self), hdc); }
 
-HDC mRedactor_getDC(mRedactor* self) { return self ? GetSecondaryClientDC(hwnd_of(self)) : (HDC)-1; }
+HDC mRedactor_getDC(mRedactor* self) { return self ? GetSecondaryClientDC(hwnd_of(self)) : HDC_NONE; }
 
 void mRedactor_releaseDC(mRedactor* self, HDC hdc) {
     if (self) ReleaseSecondaryDC(hwnd_of(self), hdc);
@@ -236,7 +244,7 @@ mObjectClass* mRedactorClassConstructor(mObjectClass* table) {
     o->construct = TE_THUNK(mObject, mRedactor_construct);
     o->destroy = TE_THUNK(mObject, mRedactor_destroy);
 
-    c->dlgCode = 0x99;
+    c->dlgCode = kDialogCode;
     c->setProperty = TE_THUNK(mControl, mRedactor_setProperty);
     c->getProperty = TE_THUNK(mControl, mRedactor_getProperty);
     c->wndProc = TE_THUNK(mControl, mRedactor_wndProc);

@@ -70,7 +70,7 @@ void _update_caret_size(mRedactor* self) {
     if (it) {
         ITextRender* render = TE_ICALL(it, getTextRender);
         HDC hdc = GetClientDC(hwnd_of(self));
-        bool dc_ok = hdc != HDC_INVALID && hdc != (HDC)-1;
+        bool dc_ok = IsDCValid(hdc);
         if (render && dc_ok) measured = TE_ICALL(render, getCaretSize, hdc, it, &w, &h);
         if (dc_ok) ReleaseDC(hdc);
     }

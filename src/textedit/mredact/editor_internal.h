@@ -12,6 +12,7 @@
 // editor_query.cpp    paragraph and line queries, caret by paragraph/line, setSel
 // editor_props.cpp    numbered properties
 // editor_decor.cpp    ruled lines under every visual line
+// editor_check.cpp    the editor's checker
 #pragma once
 
 #include <climits>
@@ -156,3 +157,15 @@ void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL b
 void texteditor_refresh_title(mRedactor* self);
 // Sets the eight title values other than title_idx to -1.
 void texteditor_clear_title_values(mRedactor* self);
+
+// --- checking (editor_check.cpp) -------------------------------------------------------------
+
+// Checks an editor from scratch, as far as it has a buffer and a layout: the
+// buffer (textbuffer_check); the layout's lines and the cursor
+// (textlayout_check, textlayout_check_cursor), or only the tree's keys while a
+// relayout is pending (the lines may not match the text then); and the
+// editor's own values: the title values against the buffer and the layout
+// (see editor_title.cpp), the cursor and the selection outside the title, and
+// the scroll offsets within the text's extent. Answers true when all holds;
+// otherwise false with the first fault described in `why` (n bytes).
+bool texteditor_check(mRedactor* self, char* why, size_t n);

@@ -3,32 +3,16 @@
 // paste) and the typed characters of HM_CHAR (insertion, overwriting,
 // Backspace).
 //
-// Key flags: 0x0003 Shift, 0x0030 Control. Selecting moves (Shift) move the
-// selection's other end from where it is, so a selection grows or shrinks
-// from where it was started; plain moves collapse it onto the new cursor.
+// Key flags: KS_SHIFT (either Shift key), KS_CTRL (either Control key).
+// Selecting moves (Shift) move the selection's other end from where it is, so
+// a selection grows or shrinks from where it was started; plain moves
+// collapse it onto the new cursor.
 #include <cctype>
 #include <cstdint>
 
 #include "editor_internal.h"
 
 namespace {
-
-enum {
-    KEY_A = 30,
-    KEY_X = 45,
-    KEY_C = 46,
-    KEY_V = 47,
-    KEY_HOME = 102,
-    KEY_UP = 103,
-    KEY_PAGEUP = 104,
-    KEY_LEFT = 105,
-    KEY_RIGHT = 106,
-    KEY_END = 107,
-    KEY_DOWN = 108,
-    KEY_PAGEDOWN = 109,
-    KEY_INSERT = 110,
-    KEY_DELETE = 111,
-};
 
 const char* const kClipboard = "text";
 
@@ -112,7 +96,7 @@ void left_or_right(mRedactor* self, bool right, BOOL shift) {
 
 void page(mRedactor* self, bool down) {
     self->flags |= VOR_TEF_CURSORPAGEMOVE;
-    klass(self)->onVScroll(self, down ? 6 : 5, 0);
+    klass(self)->onVScroll(self, down ? SB_PAGEDOWN : SB_PAGEUP, 0);
 }
 
 void toggle_overwrite(mRedactor* self) {
@@ -125,36 +109,36 @@ void toggle_overwrite(mRedactor* self) {
 
 int mRedactor_onKeyDown(mRedactor* self, int scancode, DWORD keyFlags) {
     if (!te_editor_ready(self)) return 1;
-    BOOL shift = (keyFlags & 0x3) ? TRUE : FALSE;
-    bool ctrl = (keyFlags & 0x30) != 0;
+    BOOL shift = (keyFlags & KS_SHIFT) ? TRUE : FALSE;
+    bool ctrl = (keyFlags & KS_CTRL) != 0;
     switch (scancode) {
-        case KEY_A:
+        case SCANCODE_A:
             if (ctrl) klass(self)->selectAll(self);
             return 0;
-        case KEY_C:
-        case KEY_X:
-            return ctrl ? copy_or_cut(self, scancode == KEY_X) : 0;
-        case KEY_V:
+        case SCANCODE_C:
+        case SCANCODE_X:
+            return ctrl ? copy_or_cut(self, scancode == SCANCODE_X) : 0;
+        case SCANCODE_V:
             return ctrl && !read_only(self) ? paste(self) : 0;
-        case KEY_HOME:
-        case KEY_END:
-            line_start_or_end(self, scancode == KEY_END, shift);
+        case SCANCODE_HOME:
+        case SCANCODE_END:
+            line_start_or_end(self, scancode == SCANCODE_END, shift);
             return 0;
-        case KEY_UP:
-        case KEY_DOWN:
-            return line_up_or_down(self, scancode == KEY_DOWN, shift);
-        case KEY_PAGEUP:
-        case KEY_PAGEDOWN:
-            page(self, scancode == KEY_PAGEDOWN);
+        case SCANCODE_UP:
+        case SCANCODE_DOWN:
+            return line_up_or_down(self, scancode == SCANCODE_DOWN, shift);
+        case SCANCODE_PAGEUP:
+        case SCANCODE_PAGEDOWN:
+            page(self, scancode == SCANCODE_PAGEDOWN);
             return 0;
-        case KEY_LEFT:
-        case KEY_RIGHT:
-            left_or_right(self, scancode == KEY_RIGHT, shift);
+        case SCANCODE_LEFT:
+        case SCANCODE_RIGHT:
+            left_or_right(self, scancode == SCANCODE_RIGHT, shift);
             return 0;
-        case KEY_INSERT:
+        case SCANCODE_INSERT:
             toggle_overwrite(self);
             return 0;
-        case KEY_DELETE:
+        case SCANCODE_DELETE:
             if (read_only(self))
                 Ping();
             else
@@ -177,7 +161,7 @@ int texteditor_get_text_char_size(mRedactor* self, int begin) {
     if (TE_ICALL(it, getCharType, 0) == TI_VISIBILE_CHAR) {
         ITextRender* render = TE_ICALL(it, getTextRender);
         HDC hdc = GetClientDC(hwnd_of(self));
-        bool dc_ok = hdc != HDC_INVALID && hdc != (HDC)-1;
+        bool dc_ok = IsDCValid(hdc);
         int count = 1;
         len = render && dc_ok ? TE_ICALL(render, getTextByteLen, hdc, it, &count) : -1;
         if (dc_ok) ReleaseDC(hdc);
@@ -221,7 +205,7 @@ int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags) {
         Ping();
         return 0;
     }
-    if (keyFlags & 0x30) return 0;
+    if (keyFlags & KS_CTRL) return 0;
     if (character == 0x08 || character == 0x7F) {
         _remove_chars(self, TRUE);
         return 0;

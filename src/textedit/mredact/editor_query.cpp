@@ -36,9 +36,10 @@ struct te_line_ref {
 
 long long leaves_of(const mCommArborNode* n) { return n->level == 0 ? 1 : (long long)n->numLeaves; }
 
-te_line_ref seek_line(mTextLayout* layout, te_dim dim, long long target, te_path* path = nullptr) {
+te_line_ref seek_line(mTextLayout* layout, te_dim dim, long long target, te_path* path = nullptr,
+                      te_bias bias = TE_BIAS_RIGHT) {
     te_sums s;
-    mTextLayoutNode* line = textlayout_seek(layout, dim, target, &s, path);
+    mTextLayoutNode* line = textlayout_seek(layout, dim, target, &s, path, bias);
     return te_line_ref{line, s.line, s.para, s.str, s.text, s.y, s.zero};
 }
 
@@ -192,6 +193,16 @@ int caret_text_pos(mRedactor* self, BOOL isSel, int* height, int* y) {
     return pos;
 }
 
+// The bias of a caret at character `pos`, drawn at content y `y`, that the
+// left bias finds on line `n`: the right bias when `pos` is the end of line n
+// and the caret is drawn below it, at the start of the next line.
+te_bias caret_bias(mTextLayout* layout, long long n, long long pos, long long y) {
+    te_line_ref at = line_by_number(layout, n);
+    long long end = at.line ? at.text_start + at.line->text_count : at.text_start;
+    long long bottom = at.line ? at.y + at.line->height : at.y;
+    return pos == end && bottom <= y ? TE_BIAS_RIGHT : TE_BIAS_LEFT;
+}
+
 int caret_result(mRedactor* self, BOOL isSel) {
     return TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, isSel) - title_chars(self);
 }
@@ -218,7 +229,7 @@ int mRedactor_getLineCount(mRedactor* self) {
     // Lines that hold text come first, null-key lines after them.
     long long text_lines = 0;
     if (root->str_count > 0) {
-        te_line_ref last = line_by_str(layout, (long long)root->str_count - 1);
+        te_line_ref last = seek_line(layout, TE_DIM_STR, root->str_count, nullptr, TE_BIAS_LEFT);
         if (last.line) text_lines = last.lines + 1;
     }
     // With a title, counting starts at the line holding the first byte after
@@ -447,16 +458,12 @@ int mRedactor_getCaretPosByLine(mRedactor* self, int* lineIdx, int* offChar, int
     int n = TE_LCALL(self, getLineByIndex, pos, &col, TRUE);
     texteditor_update_title_line(self);
     if (has_title(self) && n == self->title_linecount) col -= self->title_last_line_text_index;
-    if (col != 0) {
-        // The end of a wrapped line is also the start of the next one; the
-        // caret drawn there belongs to the next line.
-        te_line_ref at = line_by_number(self->textLayout, n);
-        long long S = at.line ? at.text_start + at.line->text_count : at.text_start;
-        long long H = at.line ? at.y + at.line->height : at.y;
-        if (pos == S && H <= y) {
-            ++n;
-            col = 0;
-        }
+    // The end of a wrapped line is also the start of the next one, and
+    // getLineByIndex takes it with the left bias; a caret drawn there with
+    // the right bias belongs to the next line.
+    if (col != 0 && caret_bias(self->textLayout, n, pos, y) == TE_BIAS_RIGHT) {
+        ++n;
+        col = 0;
     }
     if (has_title(self)) n -= self->title_linecount;
     if (lineIdx) *lineIdx = n;

@@ -76,7 +76,7 @@ void texteditor_update_title(mRedactor* self) {
 }
 
 void texteditor_update_title_line(mRedactor* self) {
-    if (!te_editor_ready(self)) return;
+    if (!te_editor_ready(self) || self->title_idx <= 0) return;
     int col = 0;
     int line = TE_LCALL(self, getLineByIndex, self->title_text_idx, &col, TRUE);
     if (col != 0) {

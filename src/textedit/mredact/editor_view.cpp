@@ -338,11 +338,7 @@ static void page_move_cursor(mRedactor* self, int d) {
         l->cursor = at >= self->title_idx ? at : self->title_idx;
         l->text_cursor = self->title_text_idx;
     }
-    l->sel_begin = l->cursor;
-    l->sel_begin_x = l->cursor_x;
-    l->sel_begin_y = l->cursor_y;
-    l->sel_begin_height = l->cursor_height;
-    l->text_sel_begin = l->text_cursor;
+    textlayout_resetsel(l);
     _update_caret(self, _make_caret_visible);
 }
 
@@ -355,7 +351,7 @@ static void finish_scroll(mRedactor* self) {
     _update_content_dirty_region(self);
 }
 
-static bool is_page_code(int code) { return code == 5 || code == 6; }
+static bool is_page_code(int code) { return code == SB_PAGEUP || code == SB_PAGEDOWN; }
 
 void _update_scroll_region(mRedactor* self, int d, int p, int code, BOOL bHScroll) {
     if (!te_editor_ready(self)) return;
@@ -416,12 +412,12 @@ void mRedactor_onHScroll(mRedactor* self, int code, int position) {
     if (!te_editor_ready(self)) return;
     int step = step_of(self->scrollHStep), d = 0, p = -1;
     switch (code) {
-        case 3: d = -step; break;
-        case 4: d = step; break;
-        case 7: d = step - self->visWidth; break;
-        case 8: d = self->visWidth - step; break;
-        case 9:
-        case 10: p = position; break;  // a negative one is no position: nothing moves
+        case SB_LINELEFT: d = -step; break;
+        case SB_LINERIGHT: d = step; break;
+        case SB_PAGELEFT: d = step - self->visWidth; break;
+        case SB_PAGERIGHT: d = self->visWidth - step; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: p = position; break;  // a negative one is no position: nothing moves
         default: break;
     }
     _update_scroll_region(self, d, p, code, TRUE);
@@ -431,12 +427,12 @@ void mRedactor_onVScroll(mRedactor* self, int code, int position) {
     if (!te_editor_ready(self)) return;
     int step = step_of(self->scrollVStep), d = 0, p = -1;
     switch (code) {
-        case 2: d = step; break;
-        case 26: d = -step; break;
-        case 5: d = step - self->visHeight; break;
-        case 6: d = self->visHeight - step; break;
-        case 9:
-        case 10: p = position; break;  // a negative one is no position: nothing moves
+        case SB_LINEDOWN: d = step; break;
+        case SB_LINEUP: d = -step; break;
+        case SB_PAGEUP: d = step - self->visHeight; break;
+        case SB_PAGEDOWN: d = self->visHeight - step; break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: p = position; break;  // a negative one is no position: nothing moves
         default: break;
     }
     _update_scroll_region(self, d, p, code, FALSE);

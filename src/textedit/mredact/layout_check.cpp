@@ -1,4 +1,5 @@
-// The layout's checker (see textlayout_check in layout_internal.h).
+// The layout's checkers (see textlayout_check and textlayout_check_cursor in
+// layout_internal.h).
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -6,9 +7,7 @@
 
 #include "layout_internal.h"
 
-namespace {
-
-bool fail(char* why, size_t n, const char* fmt, ...) {
+bool te_check_fail(char* why, size_t n, const char* fmt, ...) {
     if (why && n) {
         va_list ap;
         va_start(ap, fmt);
@@ -17,6 +16,10 @@ bool fail(char* why, size_t n, const char* fmt, ...) {
     }
     return false;
 }
+
+namespace {
+
+constexpr auto fail = te_check_fail;
 
 const mTextLayoutNode* tnode(const mCommArborNode* n) { return te_cast<const mTextLayoutNode>(n); }
 
@@ -121,7 +124,61 @@ bool check_leaves(mTextLayout* self, const char* text, int count, char* why, siz
     return true;
 }
 
+// One end of the selection as the layout stores it.
+struct te_stored_pos {
+    const char* name;
+    int byte, chars;
+    te_pos_triple pos;
+};
+
+bool same(const te_pos_triple& a, const te_pos_triple& b) { return a.x == b.x && a.y == b.y && a.height == b.height; }
+
+// The end of the line that ends at byte `b` without a line return, where a
+// position placed at the end of a wrapped line stays (the left bias); false
+// when no such line ends there.
+bool left_biased_end(mTextLayout* self, int b, te_pos_triple* pos) {
+    te_sums s;
+    mTextLayoutNode* line = textlayout_seek(self, TE_DIM_STR, b, &s, nullptr, TE_BIAS_LEFT);
+    if (!line || line->para_count != 0 || s.str + line->str_count != b) return false;
+    *pos = {line->width, (int)s.y, line->height};
+    return true;
+}
+
+bool check_stored_pos(mTextLayout* self, const te_stored_pos& p, char* why, size_t n) {
+    int total = textlayout_get_str_count(self);
+    if (p.byte < 0 || p.byte > total)
+        return fail(why, n, "%s at byte %d, outside the lines' %d bytes", p.name, p.byte, total);
+    // getCharPos leaves the height alone on an empty text.
+    te_pos_triple want{0, 0, p.pos.height};
+    int chars = mTextLayout_getCharPos(self, p.byte, &want.x, &want.y, &want.height, FALSE);
+    if (chars != p.chars)
+        return fail(why, n, "%s at byte %d: character index %d, but the byte is character %d", p.name, p.byte,
+                    p.chars, chars);
+    if (same(p.pos, want)) return true;
+    te_pos_triple left;
+    if (left_biased_end(self, p.byte, &left) && same(p.pos, left)) return true;
+    // After a final line return getCharPos answers the height of the line
+    // before the empty last line, a point placed there that line's own.
+    mTextLayoutNode* last = textlayout_get_last_node(self);
+    if (last && p.byte == total && p.byte > 0 && last->str_count == 0 && p.pos.x == want.x && p.pos.y == want.y &&
+        p.pos.height == last->height)
+        return true;
+    return fail(why, n, "%s at byte %d: stored at (%d, %d) height %d, but the byte is at (%d, %d) height %d", p.name,
+                p.byte, p.pos.x, p.pos.y, p.pos.height, want.x, want.y, want.height);
+}
+
 }  // namespace
+
+bool textlayout_check_cursor(mTextLayout* self, char* why, size_t n) {
+    if (why && n) why[0] = 0;
+    if (!self) return fail(why, n, "no layout");
+    if (!self->text_buffer) return fail(why, n, "no buffer");
+    const te_stored_pos cursor{"cursor", self->cursor, self->text_cursor,
+                               {self->cursor_x, self->cursor_y, self->cursor_height}};
+    const te_stored_pos sel{"selection begin", self->sel_begin, self->text_sel_begin,
+                            {self->sel_begin_x, self->sel_begin_y, self->sel_begin_height}};
+    return check_stored_pos(self, cursor, why, n) && check_stored_pos(self, sel, why, n);
+}
 
 bool textlayout_check(mTextLayout* self, char* why, size_t n) {
     if (why && n) why[0] = 0;

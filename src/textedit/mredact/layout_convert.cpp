@@ -9,7 +9,7 @@
 // line "ends with a line return" when its last byte is 0x0A: exactly the
 // leaves whose para_count is 1. Ties at a line's end follow the walk: the
 // position after a line return belongs to the next line (column 0), the
-// position at the end of a wrapped line stays on that line.
+// position at the end of a wrapped line stays on that line (TE_BIAS_LEFT).
 //
 // Only the characters inside one line are ever measured, and lines whose byte
 // and character counts agree (single-byte characters only) are converted by
@@ -34,10 +34,10 @@ long long root_paras(mTextLayout* self) {
     return root ? root->para_count : 0;
 }
 
-// The first leaf whose end (in the unit) is at or after `index` (> 0).
+// The first leaf whose end (in the unit) is at or after `index` (> 0): at
+// the end of a wrapped line, that line.
 mTextLayoutNode* seek_end_at_or_after(mTextLayout* self, te_path* path, long long index, BOOL bText, te_sums* s) {
-    return bText ? textlayout_seek(self, TE_DIM_TEXT, index - 1, s, path)
-                 : textlayout_seek(self, TE_DIM_STR, index - 1, s, path);
+    return textlayout_seek(self, bText ? TE_DIM_TEXT : TE_DIM_STR, index, s, path, TE_BIAS_LEFT);
 }
 
 // Start of paragraph `p` (0 .. paragraph count) in the unit: the end of the

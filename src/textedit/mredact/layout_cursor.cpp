@@ -184,7 +184,11 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
             }
             if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
         } else {
+            // Nothing inside the line can be measured (no iterator): the
+            // answer is the line's start, which the caller's position does not
+            // match until a relayout of the whole text places it again.
             target = first;
+            self->relayout_pending = TRUE;
         }
         result = bAsText ? target : first_char + passed;
     }

@@ -101,14 +101,25 @@ struct te_path {
     te_sums before[kMax];
 };
 
+// Which of two lines a descent takes where they meet: a count that is the
+// end of one line and the start of the next (the end of a wrapped line by
+// bytes or characters, the bottom of a line by y).
+enum te_bias {
+    TE_BIAS_RIGHT,  // the line that starts there
+    // The line that ends there: where a position placed at the end of a
+    // wrapped line stays (see the cursor's invariant in mredact.h).
+    TE_BIAS_LEFT,
+};
+
 // The first leaf at which the running total of `dim`, the leaf's own count
-// included, exceeds `target`; `sums` receives the totals of the lines before
-// it. Null when `target` is negative (sums all 0) or the whole layout does not
-// exceed it (sums then hold the totals of the lines seen). `path`, when
-// given, is reused from an earlier descent and left describing this one
-// (empty after a miss). O(height) node visits.
+// included, exceeds `target` (TE_BIAS_RIGHT) or reaches it (TE_BIAS_LEFT);
+// `sums` receives the totals of the lines before it. Null when no line holds
+// the target: one below 0 (with the left bias, 0 and below; sums all 0), or
+// one the whole layout does not reach (sums then hold the totals of the lines
+// seen). `path`, when given, is reused from an earlier descent and left
+// describing this one (empty after a miss). O(height) node visits.
 mTextLayoutNode* textlayout_seek(mTextLayout* self, te_dim dim, long long target, te_sums* sums,
-                                 te_path* path = nullptr);
+                                 te_path* path = nullptr, te_bias bias = TE_BIAS_RIGHT);
 
 // A leaf iterator over the layout, placed on `leaf` (null: the first leaf).
 mCommArborLeafIterator textlayout_leaf_iterator(mTextLayout* self, mTextLayoutNode* leaf);
@@ -140,6 +151,9 @@ int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int 
 
 // --- checking -------------------------------------------------------------------------
 
+// Writes a checker's fault (printf-style) into `why` (n bytes); answers false.
+__attribute__((format(printf, 3, 4))) bool te_check_fail(char* why, size_t n, const char* fmt, ...);
+
 // Recomputes the layout's invariants from scratch, never through the
 // incremental paths: the tree's shape and counts (marbor_validate), every inner
 // node's key against its children (sums of bytes, characters, heights and
@@ -153,3 +167,8 @@ bool textlayout_check(mTextLayout* self, char* why, size_t n);
 // The tree part of textlayout_check alone (shape, counts and inner keys), for
 // layouts without a buffer.
 bool textlayout_check_keys(mTextLayout* self, char* why, size_t n);
+// Recomputes the cursor and the selection begin from their byte indexes on
+// the current lines and holds the stored fields against them (the invariant
+// on mTextLayout's position fields in mredact.h). Answers true when it holds;
+// otherwise false with the first fault described in `why`.
+bool textlayout_check_cursor(mTextLayout* self, char* why, size_t n);

@@ -59,8 +59,6 @@ void remove_current(mCommArborLeafIterator* it) { klass(it)->remove(it); }
 
 bool ends_paragraph(const mTextLayoutNode* line) { return line->para_count != 0; }
 
-bool dc_usable(HDC hdc) { return hdc != HDC_INVALID && hdc != (HDC)-1; }
-
 bool single_byte_font(HDC hdc) {
     PLOGFONT font = GetCurFont(hdc);
     return font && !font->mbc_devfont;
@@ -374,7 +372,7 @@ void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     Relayout r{};
     r.self = self;
     r.hdc = textlayout_root(self) ? textlayout_get_dc(self) : HDC_INVALID;
-    r.txtit = dc_usable(r.hdc) ? textlayout_iterator_at(self, 0) : nullptr;
+    r.txtit = IsDCValid(r.hdc) ? textlayout_iterator_at(self, 0) : nullptr;
     if (!r.txtit) {
         // Nothing can be measured: the lines stay as they were.
         self->relayout_pending = TRUE;

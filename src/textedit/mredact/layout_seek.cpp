@@ -128,9 +128,13 @@ mTextLayoutNode* seek(mTextLayout* self, te_path* path, long long target, te_sum
 
 }  // namespace
 
-mTextLayoutNode* textlayout_seek(mTextLayout* self, te_dim dim, long long target, te_sums* sums, te_path* path) {
+mTextLayoutNode* textlayout_seek(mTextLayout* self, te_dim dim, long long target, te_sums* sums, te_path* path,
+                                 te_bias bias) {
     te_path own;
     if (!path) path = &own;
+    // The counts are whole numbers: the first running total that reaches the
+    // target is the first that exceeds the one before it.
+    if (bias == TE_BIAS_LEFT) --target;
     switch (dim) {
         case TE_DIM_LINE: return seek<TE_DIM_LINE>(self, path, target, sums);
         case TE_DIM_PARA: return seek<TE_DIM_PARA>(self, path, target, sums);

@@ -25,8 +25,6 @@ namespace {
 // The longest character of the supported character sets, in bytes.
 constexpr int kMaxCharBytes = 4;
 
-bool dc_usable(HDC hdc) { return hdc != HDC_INVALID && hdc != (HDC)-1; }
-
 // Byte length of the character at p, of the n bytes available there (n > 0).
 // Bytes that start no character, and a sequence cut short by the end of the
 // content, are one-byte characters.
@@ -62,7 +60,7 @@ static int mTextRender_calc(mTextRender*, HDC hdc, ITextIterator* begin, int str
     // With a width limit (a wrapping view) only the bytes that can fit need
     // looking at: a window of the run, grown while all of it fits, instead of
     // the run to the end of its paragraph.
-    int window = width > 0 && width < 0x3FFFFFFF ? 256 : -1;
+    int window = width > 0 && width < TE_NO_WRAP ? 256 : -1;
     int len, visible, fit, chars;
     const char* text;
     SIZE size;
@@ -107,7 +105,7 @@ static int mTextRender_draw(mTextRender*, HDC hdc, int x, int y, ITextIterator* 
 // The byte length of the next *ptext_count characters at `it`, cut at the end
 // of the content. Line returns count as characters like any other byte.
 static int mTextRender_getTextByteLen(mTextRender*, HDC hdc, ITextIterator* it, int* ptext_count) {
-    if (!it || !ptext_count || !dc_usable(hdc)) return 0;
+    if (!it || !ptext_count || !IsDCValid(hdc)) return 0;
     int len = -1;
     const char* text = TE_ICALL(it, getMore, &len, nullptr, FALSE);
     if (!text || len <= 0) return 0;
@@ -121,7 +119,7 @@ static int mTextRender_getTextByteLen(mTextRender*, HDC hdc, ITextIterator* it, 
 // (-1: to the end); *pstr_len receives the bytes they occupy. A character that
 // straddles the limit is neither counted nor included.
 static int mTextRender_getTextCount(mTextRender*, HDC hdc, ITextIterator* it, int* pstr_len) {
-    if (!it || !pstr_len || !dc_usable(hdc)) return 0;
+    if (!it || !pstr_len || !IsDCValid(hdc)) return 0;
     int left = -1;  // bytes from the position to the end of the content
     const char* text = TE_ICALL(it, getMore, &left, nullptr, FALSE);
     if (!text) return 0;
@@ -144,7 +142,7 @@ static int mTextRender_getTextCount(mTextRender*, HDC hdc, ITextIterator* it, in
 // than the font. Always 1.
 static int mTextRender_getCaretSize(mTextRender* self, HDC hdc, ITextIterator* it, int* pwidth, int* pheight) {
     if (!pwidth && !pheight) return 1;
-    if (!dc_usable(hdc)) return 1;
+    if (!IsDCValid(hdc)) return 1;
     int bytes = 0;
     if (it && TE_ICALL(it, getCharType, 0) == TI_VISIBILE_CHAR) {
         int one = 1;
