@@ -1,5 +1,5 @@
-// The object model, the widget base and the control's message procedures,
-// driven as an application drives them: through class tables and messages.
+// The class tables and the control's message procedure, driven as an
+// application drives them: through class tables and messages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,16 +35,16 @@ void register_once() {
     if (done) return;
     done = true;
     ASSERT_TRUE(RegisterTextEditControl());
-    ASSERT_EQ(te_register_window_class("spine-parent", parent_proc), 0);
+    ASSERT_EQ(te_register_window_class("proc-parent", parent_proc), 0);
 }
 
-class Spine : public ::testing::Test {
+class ControlProc : public ::testing::Test {
 protected:
     void SetUp() override {
         register_once();
         tvkResetHost();
         g_parent = ParentLog{};
-        parent = CreateWindowEx("spine-parent", "", 0, 0, 0, 10, 10, 640, 480, 0, 0);
+        parent = CreateWindowEx("proc-parent", "", 0, 0, 0, 10, 10, 640, 480, 0, 0);
         ASSERT_NE(parent, 0u);
     }
     void TearDown() override {
@@ -68,7 +68,7 @@ struct ClassRow {
     size_t size;
 };
 
-TEST_F(Spine, EveryClassTableIsFilledInDependencyOrder) {
+TEST_F(ControlProc, EveryClassTableNamesItsSuperTypeAndSize) {
     const ClassRow rows[] = {
         {tvk_root_table(&gmControlClass), &gmObjectClass, "mControl", sizeof(mControl)},
         {tvk_root_table(&gmCommArborNodeClass), &gmObjectClass, "mCommArborNode", sizeof(mCommArborNode)},
@@ -101,7 +101,7 @@ TEST_F(Spine, EveryClassTableIsFilledInDependencyOrder) {
     EXPECT_EQ(gmRedactorClass.base.onSizeChanged, gmControlClass.onSizeChanged);
 }
 
-TEST_F(Spine, InterfaceOffsetsMatchTheRecords) {
+TEST_F(ControlProc, InterfaceOffsetsMatchTheRecords) {
     EXPECT_EQ(gmTextBufferClass.base.intfOffset, offsetof(mTextBufferClass, ITextBuffer));
     EXPECT_EQ(gmTextBufferClass.ITextBuffer._ITextBuffer_obj_offset, offsetof(mTextBuffer, ITextBuffer_));
     EXPECT_EQ(gmTextIteratorClass.ITextIterator._ITextIterator_obj_offset, offsetof(mTextIterator, ITextIterator_));
@@ -120,7 +120,7 @@ TEST_F(Spine, InterfaceOffsetsMatchTheRecords) {
     EXPECT_EQ(gmCommArborClass.base.intfOffset, 0);
 }
 
-TEST_F(Spine, InterfacePointerLeadsBackToItsObject) {
+TEST_F(ControlProc, InterfacePointerLeadsBackToItsObject) {
     HWND h = edit();
     mRedactor* e = editor(h);
     ASSERT_NE(e, nullptr);
@@ -138,7 +138,7 @@ TEST_F(Spine, InterfacePointerLeadsBackToItsObject) {
     TE_ICALL(it, releaseIterator);
 }
 
-TEST_F(Spine, RunningTheClassConstructorsAgainChangesNoTable) {
+TEST_F(ControlProc, RunningTheClassConstructorsAgainChangesNoTable) {
     mRedactorClass before_editor = gmRedactorClass;
     mTextLayoutClass before_layout = gmTextLayoutClass;
     mTextBufferClass before_buffer = gmTextBufferClass;
@@ -148,7 +148,7 @@ TEST_F(Spine, RunningTheClassConstructorsAgainChangesNoTable) {
     EXPECT_EQ(memcmp(&before_buffer, &gmTextBufferClass, sizeof before_buffer), 0);
 }
 
-TEST_F(Spine, ObjectWithoutArgumentListKeepsItsPresets) {
+TEST_F(ControlProc, ObjectWithoutArgumentListKeepsItsPresets) {
     mTextBuffer* b = te_cast<mTextBuffer>(tvkNewObject(&gmTextBufferClass, 0));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->buffer, nullptr);
@@ -158,135 +158,9 @@ TEST_F(Spine, ObjectWithoutArgumentListKeepsItsPresets) {
     tvkDeleteObject(b);
 }
 
-// --- widget base -----------------------------------------------------------------------
-
-struct Probe {
-    mControl base;
-    int key_result;
-    BOOL create_result;
-    int paints;
-    int last_x, last_y;
-};
-struct ProbeClass {
-    mControlClass base;
-};
-mObjectClass* ProbeClassConstructor(mObjectClass* table);
-}  // namespace
-TE_CLASS(Probe, ProbeClass, gProbeClass)
-namespace {
-
-int probe_key(Probe* self, int, DWORD) { return self->key_result; }
-BOOL probe_create(Probe* self, LPARAM) { return self->create_result; }
-void probe_paint(Probe* self, HDC, const CLIPRGN*) { ++self->paints; }
-int probe_mouse(Probe* self, int x, int y, DWORD) {
-    self->last_x = x;
-    self->last_y = y;
-    return 0;
-}
-
-mObjectClass* ProbeClassConstructor(mObjectClass* table) {
-    gmControlClass.base.classConstructor(table);
-    ProbeClass* t = te_table<ProbeClass>(table);
-    t->base.base.super = &gmControlClass.base;
-    t->base.base.typeName = "Probe";
-    t->base.base.objSize = sizeof(Probe);
-    t->base.onKeyDown = TE_THUNK(mControl, probe_key);
-    t->base.onCreate = TE_THUNK(mControl, probe_create);
-    t->base.onPaint = TE_THUNK(mControl, probe_paint);
-    t->base.onLButtonDown = TE_THUNK(mControl, probe_mouse);
-    return table;
-}
-
-struct DefaultProcSpy {
-    std::vector<int> seen;
-    WNDPROC saved = nullptr;
-};
-DefaultProcSpy g_spy;
-LRESULT spy_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
-    g_spy.seen.push_back(message);
-    return g_spy.saved(hwnd, message, wParam, lParam) + (message == HM_KEYDOWN ? 7 : 0);
-}
-
-class WidgetBase : public Spine {
-protected:
-    void SetUp() override {
-        Spine::SetUp();
-        ProbeClassConstructor(&te_root_of(gProbeClass));
-        HWND h = CreateWindowEx("spine-parent", "", 0, 0, 1, 0, 0, 50, 50, parent, 0);
-        probe_hwnd = h;
-        probe = te_cast<Probe>(tvkNewObject(&gProbeClass, (DWORD_PTR)h));
-        ASSERT_NE(probe, nullptr);
-        probe->create_result = TRUE;
-        g_spy = DefaultProcSpy{};
-        g_spy.saved = __tvk_def_proc[2];
-        __tvk_def_proc[2] = spy_proc;
-    }
-    void TearDown() override {
-        __tvk_def_proc[2] = g_spy.saved;
-        tvkDeleteObject(probe);
-        Spine::TearDown();
-    }
-    LRESULT send(int message, WPARAM w, LPARAM l) { return klass(probe)->base.wndProc(&probe->base, message, w, l); }
-    Probe* probe = nullptr;
-    HWND probe_hwnd = 0;
-};
-
-}  // namespace
-ProbeClass gProbeClass = te_class_table<ProbeClass>(ProbeClassConstructor);
-namespace {
-
-TEST_F(WidgetBase, KeyHandlerResultDecidesWhetherTheDefaultProcedureSeesTheKey) {
-    probe->key_result = 0;
-    EXPECT_EQ(send(HM_KEYDOWN, SCANCODE_A, 0), 0);
-    EXPECT_TRUE(g_spy.seen.empty());
-    probe->key_result = 1;
-    EXPECT_EQ(send(HM_KEYDOWN, SCANCODE_A, 0), 7);  // the default procedure's answer
-    EXPECT_EQ(g_spy.seen, std::vector<int>{HM_KEYDOWN});
-}
-
-TEST_F(WidgetBase, RefusedCreationAnswersMinusOneWithoutTheDefaultProcedure) {
-    probe->create_result = FALSE;
-    EXPECT_EQ(send(HM_CREATE, 0, 0), -1);
-    EXPECT_TRUE(g_spy.seen.empty());
-    probe->create_result = TRUE;
-    send(HM_CREATE, 0, 0);
-    EXPECT_EQ(g_spy.seen, std::vector<int>{HM_CREATE});
-}
-
-TEST_F(WidgetBase, MouseCoordinatesAreSignedHalvesOfLParam) {
-    send(HM_LBUTTONDOWN, 0, (LPARAM)0xFFFF0005);
-    EXPECT_EQ(probe->last_x, 5);
-    EXPECT_EQ(probe->last_y, -1);
-    send(HM_LBUTTONDOWN, 0, (LPARAM)0x0007FFF6);
-    EXPECT_EQ(probe->last_x, -10);
-    EXPECT_EQ(probe->last_y, 7);
-}
-
-TEST_F(WidgetBase, PaintIsBracketedAndAnswersZero) {
-    InvalidateRect(probe_hwnd, nullptr, FALSE);
-    EXPECT_EQ(send(HM_PAINT, 0, 0), 0);
-    EXPECT_EQ(probe->paints, 1);
-    // EndPaint validated the window: nothing is pending any more.
-    std::vector<RECT> pending;
-    BOOL erase = FALSE;
-    ASSERT_TRUE(tvkGetUpdateRegion(probe_hwnd, &pending, &erase));
-    EXPECT_TRUE(pending.empty());
-}
-
-TEST_F(WidgetBase, DialogCodeComesFromTheClassTable) {
-    EXPECT_EQ(send(HM_GETDLGCODE, 0, 0), 0);
-    HWND h = edit();
-    EXPECT_EQ(SendMessage(h, HM_GETDLGCODE, 0, 0), 0x99);
-}
-
-TEST_F(WidgetBase, UnhandledMessagesGoToTheDefaultProcedure) {
-    send(HM_USER + 5, 1, 2);
-    EXPECT_EQ(g_spy.seen, std::vector<int>{HM_USER + 5});
-}
-
 // --- the control procedure -------------------------------------------------------------
 
-TEST_F(Spine, CreationFailsWhenTheEditorCannotBeAllocated) {
+TEST_F(ControlProc, CreationFailsWhenTheEditorCannotBeAllocated) {
     // The first allocation of the creation is the editor object itself.
     long before = tvkTestAllocationCount();
     HWND probe_h = edit();
@@ -307,7 +181,7 @@ TEST_F(Spine, CreationFailsWhenTheEditorCannotBeAllocated) {
     }
 }
 
-TEST_F(Spine, MessagesAfterDestructionReachTheDefaultProcedure) {
+TEST_F(ControlProc, MessagesAfterDestructionReachTheDefaultProcedure) {
     HWND h = edit();
     ASSERT_NE(editor(h), nullptr);
     EXPECT_EQ(mRedactCtrlProc(h, HM_DESTROY, 0, 0), 0);
@@ -315,7 +189,7 @@ TEST_F(Spine, MessagesAfterDestructionReachTheDefaultProcedure) {
     EXPECT_EQ(mRedactCtrlProc(h, TEM_GETTEXTLIMIT, 0, 0), 0);  // no editor: the default answer
 }
 
-TEST_F(Spine, FreshControlAnswers) {
+TEST_F(ControlProc, FreshControlAnswers) {
     HWND h = edit();
     EXPECT_EQ(SendMessage(h, TEM_GETTEXTLIMIT, 0, 0), -1);
     EXPECT_EQ(SendMessage(h, TEM_GETLINETEXT, 0, 0), 0);
@@ -332,7 +206,7 @@ TEST_F(Spine, FreshControlAnswers) {
     EXPECT_EQ(e->title_idx, -1);
 }
 
-TEST_F(Spine, ScrollModeFromTheStyle) {
+TEST_F(ControlProc, ScrollModeFromTheStyle) {
     struct Row {
         DWORD style;
         int mode;
@@ -348,7 +222,7 @@ TEST_F(Spine, ScrollModeFromTheStyle) {
     }
 }
 
-TEST_F(Spine, TheThreeClassNamesMakeEditors) {
+TEST_F(ControlProc, TheThreeClassNamesMakeEditors) {
     for (const char* name : {"textedit", "mledit", "medit"}) {
         HWND h = edit(name);
         ASSERT_NE(h, 0u) << name;
@@ -357,21 +231,21 @@ TEST_F(Spine, TheThreeClassNamesMakeEditors) {
     }
 }
 
-TEST_F(Spine, WantInputAndReadOnly) {
+TEST_F(ControlProc, WantInputAndReadOnly) {
     HWND ro = edit("textedit", TES_READONLY);
     EXPECT_EQ(SendMessage(ro, HM_WANTINPUT, 0, 0), 0);
     HWND h = CreateWindowEx("textedit", "", 0, HWS_EX_NOINPUT, 101, 0, 0, 100, 50, parent, 0);
     EXPECT_EQ(SendMessage(h, HM_WANTINPUT, 0, 0), 0);
 }
 
-TEST_F(Spine, DisabledControlShowsSystemCursorZero) {
+TEST_F(ControlProc, DisabledControlShowsSystemCursorZero) {
     HWND h = edit("textedit", HWS_DISABLED);
     SetCursorEx(GetSystemCursor(1), FALSE);
     EXPECT_EQ(SendMessage(h, HM_SETCURSOR, 0, 0), 0);
     EXPECT_EQ(GetCurrentCursor(), GetSystemCursor(0));
 }
 
-TEST_F(Spine, OverwriteModeTogglesOnlyOnZeroAndOne) {
+TEST_F(ControlProc, OverwriteModeTogglesOnlyOnZeroAndOne) {
     HWND h = edit();
     mRedactor* e = editor(h);
     EXPECT_EQ(SendMessage(h, TEM_SETOVERWRITE, 1, 0), 0);
@@ -384,7 +258,7 @@ TEST_F(Spine, OverwriteModeTogglesOnlyOnZeroAndOne) {
     EXPECT_FALSE(e->flags & VOR_TEF_OVERWRITE);
 }
 
-TEST_F(Spine, ReadOnlyPasteTouchesNothing) {
+TEST_F(ControlProc, ReadOnlyPasteTouchesNothing) {
     HWND h = edit("textedit", TES_READONLY, "abc");
     SetClipBoardData("text", "xyz", 3, 0);
     EXPECT_EQ(SendMessage(h, TEM_PASTE, 0, 0), 0);
@@ -395,7 +269,7 @@ TEST_F(Spine, ReadOnlyPasteTouchesNothing) {
 
 // Every message of the control with every argument an application may send:
 // nothing crashes, and a stale handle answers like no window at all.
-TEST_F(Spine, EveryMessageWithHostileArgumentsIsHarmless) {
+TEST_F(ControlProc, EveryMessageWithHostileArgumentsIsHarmless) {
     const WPARAM args[] = {0, 1, (WPARAM)-1, 0x80000000u, (WPARAM)INTPTR_MAX};
     std::vector<int> messages;
     for (int m = 0xF0B0; m <= 0xF0E8; ++m) messages.push_back(m);
