@@ -8,7 +8,6 @@
 
 mRedactorClass gmRedactorClass = te_class_table<mRedactorClass>(mRedactorClassConstructor);
 
-static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 
 // The editor's own numbers: the pixels between two lines, the scroll steps a
 // new editor starts with, and the code it hands the host's dialog manager

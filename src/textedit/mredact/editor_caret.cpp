@@ -12,7 +12,6 @@
 // application has not disabled it ((flags & 0x3) == VOR_TEF_FOCUS).
 #include "editor_internal.h"
 
-static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 
 static bool caret_may_show(const mRedactor* self) {
     return (self->flags & (VOR_TEF_FOCUS | VOR_TEF_NOCARET)) == VOR_TEF_FOCUS;

@@ -19,7 +19,6 @@
 
 #include "editor_internal.h"
 
-static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 static DWORD style_of(const mRedactor* self) { return GetWindowStyle(hwnd_of(self)); }
 
 // The title's length in bytes and characters (0 without a title).
@@ -35,14 +34,6 @@ static int te_strlen(const char* s) {
     return n > (size_t)INT_MAX ? INT_MAX : (int)n;
 }
 
-// The selection's byte range [*begin, *end) and its length in characters.
-static int selection_of(mRedactor* self, int* begin, int* end) {
-    const mTextLayout* l = self->textLayout;
-    *begin = l->cursor < l->sel_begin ? l->cursor : l->sel_begin;
-    *end = l->cursor < l->sel_begin ? l->sel_begin : l->cursor;
-    int d = l->text_cursor - l->text_sel_begin;
-    return d < 0 ? -d : d;
-}
 
 // --- character boundaries -------------------------------------------------------------
 

@@ -83,6 +83,18 @@ int mRedactor_getTitle(mRedactor* self, char* buff, int max);
 // The editor has what every operation on the text needs.
 inline bool te_editor_ready(const mRedactor* self) { return self && self->textBuffer && self->textLayout; }
 
+// The editor's window.
+inline HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
+
+// The selection's byte range [*begin, *end) and its length in characters.
+inline int selection_of(const mRedactor* self, int* begin, int* end) {
+    const mTextLayout* l = self->textLayout;
+    *begin = l->cursor < l->sel_begin ? l->cursor : l->sel_begin;
+    *end = l->cursor < l->sel_begin ? l->sel_begin : l->cursor;
+    int d = l->text_cursor - l->text_sel_begin;
+    return d < 0 ? -d : d;
+}
+
 inline const ITextBufferVTable& te_buffer_ops(mRedactor* self) { return klass(self->textBuffer)->ITextBuffer; }
 inline const ITextLayoutVTable& te_layout_ops(mRedactor* self) { return klass(self->textLayout)->ITextLayout; }
 

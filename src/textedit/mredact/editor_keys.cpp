@@ -16,15 +16,8 @@ namespace {
 
 const char* const kClipboard = "text";
 
-HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 bool read_only(const mRedactor* self) { return (GetWindowStyle(hwnd_of(self)) & TES_READONLY) != 0; }
 
-// The selection's byte range.
-void selection_of(const mRedactor* self, int* begin, int* end) {
-    const mTextLayout* l = self->textLayout;
-    *begin = l->cursor < l->sel_begin ? l->cursor : l->sel_begin;
-    *end = l->cursor < l->sel_begin ? l->sel_begin : l->cursor;
-}
 
 // --- clipboard --------------------------------------------------------------------------
 

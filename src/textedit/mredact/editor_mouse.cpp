@@ -7,7 +7,6 @@
 // mouse capture; captured moves arrive in screen coordinates.
 #include "editor_internal.h"
 
-static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 
 // A client point to content pixels, then to the cursor.
 static void place_at(mRedactor* self, int x, int y, BOOL isSel) {

@@ -8,7 +8,6 @@
 
 #include "editor_internal.h"
 
-static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 static DWORD_PTR signed_answer(int v) { return (DWORD_PTR)(intptr_t)v; }
 
 // --- setting -----------------------------------------------------------------------------

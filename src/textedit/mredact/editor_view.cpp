@@ -25,7 +25,6 @@
 
 #include "editor_internal.h"
 
-static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 
 // Clamps a wide intermediate into int, so that conversions of the layout's
 // far-right edge (2^30 - 1 without wrapping) cannot overflow.
