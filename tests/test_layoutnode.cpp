@@ -222,9 +222,9 @@ TEST(LayoutNode, WidestLineShrinksAndIsRemoved) {
 TEST(LayoutNode, ChangeKeyAddsAndRemovesALeafsWholeKey) {
     NodeLayout nl(many_lines(40));
     mTextLayoutNode* root = nl.root();
-    const LineKey total = {root->str_count, root->text_count, root->width, root->height, root->para_count};
+    const LineKey total = {root->str_count, root->text_count, root->width, (int)root->height, root->para_count};
     mTextLayoutNode* leaf = nth_leaf(nl.layout, 17);
-    const LineKey own = {leaf->str_count, leaf->text_count, leaf->width, leaf->height, leaf->para_count};
+    const LineKey own = {leaf->str_count, leaf->text_count, leaf->width, (int)leaf->height, leaf->para_count};
 
     auto changeKey = klass(&leaf->base)->changeKey;
     changeKey(&leaf->base, MARBOR_DIFF_REMOVE, 0);

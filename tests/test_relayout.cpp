@@ -4,6 +4,7 @@
 // test against a layout built from scratch.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -220,6 +221,59 @@ TEST(Relayout, ObserverCallsWithCountsThatDoNotFitRelayEverything) {
     EXPECT_EQ(p.layout->cursor, p.count());
     TE_ICALL(p.layout_intf(), onTextChanged, -3, 0, 0);
     EXPECT_EQ(p.layout->cursor, 0);
+    EXPECT_LAYOUT_VALID(p);
+}
+
+// --- texts taller than the int range ------------------------------------------------
+
+// A line spacing of 2^20 pixels makes 2100 lines of "ab" taller than 2^31
+// pixels. The tree sums the heights in 64 bits; where an operation answers a
+// y in int, a line that starts past INT_MAX stands at INT_MAX, while its text
+// positions stay right.
+TEST(Relayout, HeightsPastTheIntRange) {
+    LayoutPair p;
+    p.ctx->line_space = 1 << 20;
+    const int64_t h = 16 + (1 << 20);
+    const int lines = 2100;
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "ab\n";
+    p.set_text(text);
+    EXPECT_LAYOUT_VALID(p);
+    const int64_t total = textlayout_get_total_height(p.layout);
+    EXPECT_EQ(total, lines * h + test_layout_context_def_height(p.ctx));
+    ASSERT_GT(total, (int64_t)INT_MAX);
+    int cx = 0, cy = 0;
+    mTextLayout_getTextBoundSize(p.layout, &cx, &cy);
+    EXPECT_EQ(cy, INT_MAX);
+
+    // A line whose top lies past INT_MAX: its y saturates, its index does not.
+    const int far = 2050;
+    ASSERT_GT(far * h, (int64_t)INT_MAX);
+    int x = 0, y = 0, lh = 0;
+    EXPECT_EQ(mTextLayout_getCharPos(p.layout, far * 3 + 2, &x, &y, &lh, FALSE), far * 3 + 2);
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, INT_MAX);
+    // A point reaches down to the line that holds y = INT_MAX.
+    const int reach = (int)((INT_MAX + h - 1) / h) - 1;
+    x = 100, y = INT_MAX;
+    EXPECT_EQ(mTextLayout_getCharIndex(p.layout, &x, &y, &lh, nullptr), reach * 3 + 2);
+    EXPECT_EQ(y, reach * h);
+
+    // Down from line 100: one pixel below its bottom is line 101, not line 0,
+    // and a character typed there lands there.
+    EXPECT_EQ(mTextLayout_getCharPos(p.layout, 100 * 3 + 1, &x, &y, &lh, FALSE), 100 * 3 + 1);
+    EXPECT_EQ(y, 100 * h);
+    EXPECT_EQ(lh, h);
+    EXPECT_EQ(mTextLayout_setCursorPos(p.layout, x, y + lh + 1, FALSE), 101 * 3 + 1);
+    p.replace(p.layout->cursor, 0, "X");
+    EXPECT_EQ(p.text().substr(101 * 3, 4), "aXb\n");
+
+    // A change past INT_MAX reports its heights in full.
+    p.replace(far * 3 + 2, 0, "\n");
+    EXPECT_EQ(p.layout->old_height, (far + 1) * h);
+    EXPECT_EQ(p.layout->new_height, (far + 2) * h);
+    EXPECT_EQ(textlayout_get_total_height(p.layout), total + h);
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
     EXPECT_LAYOUT_VALID(p);
 }
 

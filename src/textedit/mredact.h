@@ -76,7 +76,10 @@ struct mTextLayoutNode {
     int str_count;   // bytes (line return included); inner: sum
     int text_count;  // characters (line return counts one); inner: sum
     int width;       // measured width in pixels; inner: the maximum below
-    int height;      // measured height + line spacing; inner: sum
+    // Measured height + line spacing; inner: sum. 64 bits: a text under 2 GiB
+    // can be far taller than 2^31 pixels (millions of tall lines), while a
+    // leaf's own height, one measured line, fits an int.
+    int64_t height;
     int para_count;  // leaf: 1 when its last byte is a line return, else 0; inner: sum
     // Inner: the leaves below that may be a zero byte's line (one byte, no
     // width, no line return; see textlayout_zero_candidate); leaf: always 0.
@@ -106,13 +109,13 @@ struct mTextLayoutNodeSearchInfo {
     uint32_t text_count;  // characters before the line found
     uint32_t str_count;   // bytes before the line found
     int x_count;          // always 0: lines start at x = 0
-    int y_count;          // y of the found line's top
+    int64_t y_count;      // y of the found line's top
 };
 
 struct mTextLayoutNodeDiff {
     int strdiff;
     int textdiff;
-    int hdiff;
+    int64_t hdiff;
     int old_width;
     int new_width;
     int paradiff;
@@ -134,8 +137,9 @@ struct mTextLayout {
     int sel_begin_x, sel_begin_y, sel_begin_height, text_sel_begin;
     ITextLayoutContext* context;  // the editor; not owned
     PCLIPRGN dirty_area;          // content rectangles to repaint; created on first use, owned
-    int old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
-    int new_height;  // after a relayout: new bottom of the re-laid region
+    // Content y, as wide as the tree's heights.
+    int64_t old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
+    int64_t new_height;  // after a relayout: new bottom of the re-laid region
     // A relayout could not finish (no device context, text iterator or line
     // node): the lines may not match the text, and the next relayout lays out
     // the whole text.

@@ -92,10 +92,7 @@ inline const ITextLayoutVTable& te_layout_ops(mRedactor* self) { return klass(se
 inline int te_buffer_count(mRedactor* self) { return TE_BCALL(self, getCount); }
 
 // b - a, saturated to the int range (extents of rectangles an application sends).
-inline int te_extent(int a, int b) {
-    long long d = (long long)b - a;
-    return d > INT_MAX ? INT_MAX : d < INT_MIN ? INT_MIN : (int)d;
-}
+inline int te_extent(int a, int b) { return te_sat((long long)b - a); }
 
 // Sends a notification code to the parent (added data 0).
 void texteditor_notify(mRedactor* self, int code);

@@ -93,7 +93,7 @@ void line_start_or_end(mRedactor* self, bool end, BOOL shift) {
     int x = 0, y = 0;
     TE_LCALL(self, getCursor, &x, &y, nullptr, shift);
     x = end ? klass(self)->ITextLayoutContext.getMetrics(te_obj(self), TEXTMETRICS_MAXWIDTH) : 0;
-    _te_set_cursor_pos(self, x, y + 1, shift);
+    _te_set_cursor_pos(self, x, te_sat((long long)y + 1), shift);
 }
 
 // Up and Down keep the pixel column. Up on the top line: 1, nothing moves.
@@ -101,7 +101,7 @@ int line_up_or_down(mRedactor* self, bool down, BOOL shift) {
     int x = 0, y = 0, h = 0;
     TE_LCALL(self, getCursor, &x, &y, &h, shift);
     if (!down && y <= 0) return 1;
-    _te_set_cursor_pos(self, x, down ? y + h + 1 : y - h + 1, shift);
+    _te_set_cursor_pos(self, x, te_sat(down ? (long long)y + h + 1 : (long long)y - h + 1), shift);
     return 0;
 }
 

@@ -82,8 +82,6 @@ te_para_ref para_by_number(mTextLayout* layout, long long p) {
 // The line that holds byte `b`.
 te_line_ref line_by_str(mTextLayout* layout, long long b) { return seek_line(layout, TE_DIM_STR, b); }
 
-int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
-
 bool has_title(const mRedactor* self) { return self->title_idx > 0; }
 int title_chars(const mRedactor* self) { return self->title_text_idx > 0 ? self->title_text_idx : 0; }
 
@@ -181,7 +179,7 @@ int visible_para_bytes(mRedactor* self, int pos, int count) {
     if (end > count) end = count;
     long long zeros_to_end = close.line ? close.zeros : textlayout_zero_candidate(textlayout_root(layout));
     if (zeros_to_end > at.zeros) end = first_zero_byte(self, at.zeros, pos, end);
-    return end > pos ? clamp_int(end - pos) : 0;
+    return end > pos ? te_sat(end - pos) : 0;
 }
 
 int caret_text_pos(mRedactor* self, BOOL isSel, int* height, int* y) {
@@ -238,7 +236,7 @@ int mRedactor_getLineCount(mRedactor* self) {
         mCommArborLeafIterator it = textlayout_leaf_iterator(layout, tail.line);
         for (mCommArborNode* c = &tail.line->base; c && te_node(c)->height > 0; c = klass(&it)->next(&it)) ++n;
     }
-    return clamp_int(n);
+    return te_sat(n);
 }
 
 // --- lengths ----------------------------------------------------------------------------
@@ -270,7 +268,7 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     mTextLayoutNode* root = textlayout_root(self->textLayout);
     long long zeros_to_end = para.close.line ? para.close.zeros : root ? textlayout_zero_candidate(root) : 0;
     if (zeros_to_end > para.zeros) end = first_zero_byte(self, para.zeros, para.str_start, end);
-    return end > para.str_start ? clamp_int(end - para.str_start) : 0;
+    return end > para.str_start ? te_sat(end - para.str_start) : 0;
 }
 
 int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
@@ -290,8 +288,8 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     long long chars = para.text_end - cs;
     if (para.close.line && chars > 0) --chars;  // its line return
     if (has_title(self) && paraNo == self->title_paracount) chars -= self->title_last_para_text_index;
-    if (startPos) *startPos = clamp_int(bs + b);
-    return clamp_int(chars);
+    if (startPos) *startPos = te_sat(bs + b);
+    return te_sat(chars);
 }
 
 namespace {
@@ -312,7 +310,7 @@ int line_length_at(mRedactor* self, int lineNo, const te_line_ref& at, int count
         chars -= self->title_last_line_text_index;
         if (!bMChar) bytes -= title_bytes_in(self, self->title_last_line_text_index);
     }
-    if (startPos) *startPos = clamp_int(s);
+    if (startPos) *startPos = te_sat(s);
     return bMChar ? chars : bytes;
 }
 
@@ -340,7 +338,7 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
         // Column 0 of a paragraph is its start: after the line that closes
         // the one before it.
         te_line_ref prev = para_end_line(self->textLayout, (long long)index - 1);
-        p = clamp_int(prev.line ? prev.str_start + prev.line->str_count : prev.str_start);
+        p = te_sat(prev.line ? prev.str_start + prev.line->str_count : prev.str_start);
     } else if (index > 0) {
         p = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
     }

@@ -27,10 +27,6 @@
 
 static HWND hwnd_of(const mRedactor* self) { return self->base.hwnd; }
 
-// Clamps a wide intermediate into int, so that conversions of the layout's
-// far-right edge (2^30 - 1 without wrapping) cannot overflow.
-static int te_sat(int64_t v) { return (int)std::clamp<int64_t>(v, INT_MIN, INT_MAX); }
-
 // A scroll step as a signed amount.
 static int step_of(DWORD step) { return step > (DWORD)INT_MAX ? INT_MAX : (int)step; }
 
@@ -209,7 +205,7 @@ void _update_height_changed(mRedactor* self, int ny) {
     // area never reaches above the view: the top margin keeps its pixels.
     RECT rc;
     texteditor_get_view_rect(self, &rc);
-    int change = std::min(layout->old_height, layout->new_height);
+    int64_t change = std::min(layout->old_height, layout->new_height);
     rc.top = std::max(rc.top, te_sat((int64_t)change - ny + self->margins.top));
     if (rc.top >= rc.bottom || rc.left >= rc.right) return;
     ScrollWindow(hwnd, 0, te_sat((int64_t)layout->new_height - layout->old_height), &rc, nullptr);

@@ -64,7 +64,7 @@ te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* li
     HDC hdc = sc.dc();
     int remaining = X, left = line->str_count;
     while (remaining > 0 && left > 0) {
-        RECT limit{0, 0, remaining, line->height};
+        RECT limit{0, 0, remaining, (int)line->height};  // one line's height fits an int
         RECT bound{0, 0, 0, 0};
         int chars = 0;
         int n = TE_ICALL(render, calc, hdc, sc.it, left, &chars, &limit, &bound);
@@ -102,11 +102,12 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
     int X = *px, Y = *py;
     mTextLayoutNodeSearchInfo info;
     mTextLayoutNode* line = search_textlayout_node_by_pos(self, &info, X, Y, 0);
-    int x, y, height, byte, chr;
+    int x, height, byte, chr;
+    int64_t y;
     if (!line) {
         // Below the text: the end of the text, on the last leaf.
         mTextLayoutNode* last = textlayout_get_last_node(self);
-        height = last ? last->height : 0;
+        height = last ? (int)last->height : 0;
         x = last ? last->width : 0;
         y = textlayout_get_total_height(self) - height;
         byte = textlayout_get_str_count(self);
@@ -133,7 +134,7 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
         }
     }
     *px = x;
-    *py = y;
+    *py = te_sat(y);
     if (plineHeight) *plineHeight = height;
     if (pstr_index) *pstr_index = byte;
     return chr;
@@ -154,10 +155,11 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
                                     : search_textlayout_node_by_strindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE);
     if (!line) return -1;
     if (plineHeight) *plineHeight = line->height;
-    int first = (int)info.str_count, first_char = (int)info.text_count, top = info.y_count;
+    int first = (int)info.str_count, first_char = (int)info.text_count;
+    int64_t top = info.y_count, y = top;
     int start = bAsText ? first_char : first;
     int len = bAsText ? line->text_count : line->str_count;
-    int x = 0, y = top, result;
+    int x = 0, result;
     if (index >= start + len) {
         te_text_scope sc(self, 0);
         if (line_ends_with_lr(sc, first, line->str_count))
@@ -189,7 +191,7 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
         result = bAsText ? target : first_char + passed;
     }
     if (px) *px = x;
-    if (py) *py = y;
+    if (py) *py = te_sat(y);
     return result;
 }
 
@@ -249,9 +251,9 @@ BOOL mTextLayout_setCursor(mTextLayout* self, int text_index, BOOL isSel) {
 
 static int mTextLayout_setSelBeginPos(mTextLayout* self, int x, int y) {
     if (x == self->sel_begin_x && y == self->sel_begin_y) return self->text_sel_begin;
-    int total_height = textlayout_get_total_height(self);
+    int64_t total_height = textlayout_get_total_height(self);
     if (y < 0) y = 0;
-    if (y > total_height) y = total_height - 1;
+    if (y > total_height) y = (int)(total_height - 1);
     int maxw = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
     if (x < 0) x = 0;
     if (x > maxw) x = maxw;
@@ -288,22 +290,24 @@ int mTextLayout_getCursor(mTextLayout* self, int* px, int* py, int* pcursorHeigh
 
 // --- marking ---------------------------------------------------------------------------
 
+// Positions past the int range of content y stand at its end (INT_MAX), so
+// their bottoms are saturated too.
 void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end) {
     if (!self || !begin || !end) return;
+    int first_bottom = te_sat((long long)begin->y + begin->height);
     if (begin->y == end->y) {
-        RECT rc{begin->x, begin->y, end->x, begin->y + begin->height};
+        RECT rc{begin->x, begin->y, end->x, first_bottom};
         append_updaterc(self, &rc);
         return;
     }
     int w = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
-    int first_bottom = begin->y + begin->height;
     RECT first{begin->x, begin->y, w, first_bottom};
     append_updaterc(self, &first);
     if (first_bottom < end->y) {
         RECT middle{0, first_bottom, w, end->y};
         append_updaterc(self, &middle);
     }
-    RECT last{0, end->y, end->x, end->y + end->height};
+    RECT last{0, end->y, end->x, te_sat((long long)end->y + end->height)};
     append_updaterc(self, &last);
 }
 
@@ -313,13 +317,13 @@ void textlayout_updateselection(mTextLayout* self) {
     te_pos_triple begin = cursor_first ? cursor_triple(self) : sel_triple(self);
     te_pos_triple end = cursor_first ? sel_triple(self) : cursor_triple(self);
     if (self->old_height != -1 && self->old_height != self->new_height) {
-        int d = self->new_height - self->old_height;
-        int m = self->old_height > self->new_height ? self->old_height : self->new_height;
+        int64_t d = self->new_height - self->old_height;
+        int64_t m = self->old_height > self->new_height ? self->old_height : self->new_height;
         if (begin.y >= m) {
-            begin.y += d;
-            end.y += d;
+            begin.y = te_sat(begin.y + d);
+            end.y = te_sat(end.y + d);
         } else if (end.y >= m) {
-            end.y += d;
+            end.y = te_sat(end.y + d);
         }
         (cursor_first ? self->cursor_y : self->sel_begin_y) = begin.y;
         (cursor_first ? self->sel_begin_y : self->cursor_y) = end.y;

@@ -13,7 +13,13 @@
 // layout_seek.cpp      the descent by one of the tree's counts
 #pragma once
 
+#include <climits>
+
 #include "mredact.h"
+
+// A wide value saturated to the int range: content y (the tree sums heights
+// in 64 bits) where an operation answers in int, and wide intermediates.
+inline int te_sat(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 
 // --- layout operations (the ITextLayout slots) ------------------------------------
 
@@ -58,7 +64,7 @@ inline mTextLayoutNode* textlayout_root(mTextLayout* self) {
 
 int textlayout_get_str_count(mTextLayout* self);
 int textlayout_get_text_count(mTextLayout* self);
-int textlayout_get_total_height(mTextLayout* self);
+int64_t textlayout_get_total_height(mTextLayout* self);
 mTextLayoutNode* textlayout_get_first_node(mTextLayout* self);
 mTextLayoutNode* textlayout_get_last_node(mTextLayout* self);
 

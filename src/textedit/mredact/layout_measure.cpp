@@ -42,7 +42,7 @@ int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* no
     ITextRender* render = render_of(txtit);
     int width = 0, chars = 0;
     if (render && pstr_index) {
-        RECT limit = {0, 0, textlayout_metrics(self, TEXTMETRICS_MAXWIDTH), node ? node->height : 0};
+        RECT limit = {0, 0, textlayout_metrics(self, TEXTMETRICS_MAXWIDTH), node ? (int)node->height : 0};
         int target = *pstr_index;
         int pos = TE_ICALL(txtit, index);
         while (pos < target) {

@@ -99,7 +99,7 @@ void pass_up(mTextLayoutNode* line, const mTextLayoutNodeDiff& diff) {
 
 // Step 1: the first line to lay out again; its first byte and top are read
 // back through begin_index and top.
-mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int* top) {
+mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64_t* top) {
     int total = textlayout_get_str_count(r.self);
     int64_t q = (int64_t)begin - (single_byte_font(r.hdc) ? 1 : kMaxCharBytes);
     if (q > total - 1) q = total - 1;
@@ -146,7 +146,7 @@ void find_region_end(Relayout& r, mTextLayoutNode* begin_line) {
     r.del = (int)sum;
 }
 
-void remove_rest(Relayout& r, int* old_height) {
+void remove_rest(Relayout& r, int64_t* old_height) {
     for (mTextLayoutNode* line = cur(&r.nodes); line; line = cur(&r.nodes)) {
         *old_height += line->height;
         remove_current(&r.nodes);
@@ -157,7 +157,7 @@ void remove_rest(Relayout& r, int* old_height) {
 // ran out and the rest of the lines were removed.
 bool relay_lines(Relayout& r) {
     mTextLayout* self = r.self;
-    int remembered = 0;
+    int64_t remembered = 0;
     for (mTextLayoutNode* line = cur(&r.nodes); line;) {
         if (!r.hchange) remembered = line->height;
         if (line->str_count > 0) self->old_height += line->height;
@@ -169,7 +169,7 @@ bool relay_lines(Relayout& r) {
             return false;
         }
         if (!r.hchange && line->height == remembered) {
-            RECT rc = {r.upd.left, r.upd.top, r.maxwidth, r.upd.top + line->height};
+            RECT rc = {r.upd.left, r.upd.top, r.maxwidth, te_sat(r.upd.top + line->height)};
             append_updaterc(self, &rc);
             r.upd.left = 0;
             r.upd.top = rc.bottom;
@@ -277,7 +277,7 @@ void drop_stale_last_line(Relayout& r) {
     if (line_return_before(r.txtit, textlayout_get_str_count(self))) return;
     mTextLayoutNode* last = textlayout_get_last_node(self);
     if (!last || last->str_count != 0) return;
-    int h = last->height;
+    int64_t h = last->height;
     klass(&self->base)->deleteNode(&self->base, &last->base);
     self->old_height += h;
     if (h > 0) r.hchange = true;
@@ -331,7 +331,8 @@ int prefix_width(Relayout& r, int begin_index, int begin) {
 
 void relayout_region(Relayout& r, int begin) {
     mTextLayout* self = r.self;
-    int begin_index = 0, top = 0;
+    int begin_index = 0;
+    int64_t top = 0;
     mTextLayoutNode* begin_line = find_begin_line(r, begin, &begin_index, &top);
     if (!begin_line) return;
     self->old_height = self->new_height = top;
@@ -339,7 +340,9 @@ void relayout_region(Relayout& r, int begin) {
     r.del += begin - begin_index;
     r.ins += begin - begin_index;
     r.change_end = r.ins;
-    r.upd = RECT{0, top, 0, top};
+    // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
+    // nothing can be scrolled into view, and they end there.
+    r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
     if (begin > begin_index) r.upd.left = prefix_width(r, begin_index, begin);
 
     find_region_end(r, begin_line);
@@ -394,8 +397,8 @@ void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     textlayout_release_dc(self, r.hdc);
     TE_ICALL(r.txtit, releaseIterator);
     if (r.hchange) {
-        int bottom = self->old_height > self->new_height ? self->old_height : self->new_height;
-        RECT rc = {0, r.upd.top, r.maxwidth, bottom};
+        int64_t bottom = self->old_height > self->new_height ? self->old_height : self->new_height;
+        RECT rc = {0, r.upd.top, r.maxwidth, te_sat(bottom)};
         append_updaterc(self, &rc);
     } else {
         self->old_height = -1;

@@ -52,7 +52,7 @@ int textlayout_get_text_count(mTextLayout* self) {
     return root ? root->text_count : 0;
 }
 
-int textlayout_get_total_height(mTextLayout* self) {
+int64_t textlayout_get_total_height(mTextLayout* self) {
     mTextLayoutNode* root = textlayout_root(self);
     return root ? root->height : 0;
 }

@@ -2,7 +2,8 @@
 // it (an inner node). The key is five integers: bytes, characters, width,
 // height and paragraph ends. Inner nodes hold the sums of their leaves, except
 // `width`, which is the widest leaf below, and also count the leaves below
-// that may be a zero byte's line (zero_count).
+// that may be a zero byte's line (zero_count). Heights are summed in 64 bits:
+// millions of tall lines pass 2^31 pixels long before a text reaches 2 GiB.
 //
 // Searching (compareNode) descends by byte index, character index or y; a node
 // that lies wholly before the sought item adds its key to the search record,
@@ -48,7 +49,7 @@ static int mTextLayoutNode_compareNode(mTextLayoutNode* self, void* searchInfo) 
     if (!info) return -1;
     uint32_t s = info->str_count + (uint32_t)self->str_count;
     uint32_t t = info->text_count + (uint32_t)self->text_count;
-    int y = (int)((int64_t)info->y_count + self->height);
+    int64_t y = info->y_count + self->height;
     switch (info->type) {
         case TLNST_STR_INDEX:
             if (s > info->key.str_index) return 1;
