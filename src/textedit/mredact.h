@@ -125,6 +125,8 @@ struct mTextLayoutNodeDiff {
 // Layout: the tree of visual lines, observer of the buffer.
 // ============================================================================
 
+struct te_text_scope;  // the measuring resources of one layout operation (layout_scope.h)
+
 struct mTextLayout {
     mCommArbor base;  // _class: mTextLayoutClass
     ITextLayout ITextLayout_;
@@ -140,10 +142,13 @@ struct mTextLayout {
     // Content y, as wide as the tree's heights.
     int64_t old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
     int64_t new_height;  // after a relayout: new bottom of the re-laid region
-    // A relayout could not finish (no device context, text iterator or line
-    // node): the lines may not match the text, and the next relayout lays out
-    // the whole text.
+    // A relayout of the whole text (reset: a new font or wrapping width) could
+    // not finish for want of memory or a device context: the lines are those
+    // of the last layout that did, and the next change lays out the whole text.
     BOOL relayout_pending;
+    // While a change is laid out: its text iterator and device context, which
+    // every measuring during the change borrows (layout_scope.h); null else.
+    te_text_scope* held_scope;
 };
 
 struct mTextLayoutClass {

@@ -71,7 +71,7 @@ void _update_caret_size(mRedactor* self) {
     if (it) {
         ITextRender* render = TE_ICALL(it, getTextRender);
         HDC hdc = GetClientDC(hwnd_of(self));
-        bool dc_ok = hdc != HDC_INVALID && hdc != (HDC)-1;
+        bool dc_ok = textlayout_dc_usable(hdc);
         if (render && dc_ok) measured = TE_ICALL(render, getCaretSize, hdc, it, &w, &h);
         if (dc_ok) ReleaseDC(hdc);
     }

@@ -126,7 +126,12 @@ void _change_caret_size(mRedactor* self);
 void _te_set_cursor(mRedactor* self, int pos, BOOL isSel);
 void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel);
 void _remove_chars(mRedactor* self, BOOL bback);
-void _remove_one_char(mRedactor* self, int textPos);
+// -1 when the removal was refused for want of memory (nothing changed).
+int _remove_one_char(mRedactor* self, int textPos);
+// The buffer's replace of `count` bytes at `at` by `len` bytes (len <= 0:
+// none); the bytes inserted, or -1 when the change was refused (the buffer
+// could not grow, or the layout could not take it): nothing changed then.
+int texteditor_replace(mRedactor* self, int at, int count, const char* bytes, int len);
 void _set_cont_changed(mRedactor* self, BOOL changed);
 // `text` itself, a converted copy (free it with FreeFixStr when it differs
 // from `text`), or null when the copy cannot be made.

@@ -65,8 +65,7 @@ int copy_or_cut(mRedactor* self, bool cut) {
     // A selection reaching into the title is not removed either: only
     // setTitle writes the title's bytes.
     if (!copied || (self->title_idx > 0 && begin < self->title_idx)) return end - begin;
-    TE_BCALL(self, replace, begin, end - begin, nullptr, -1);
-    texteditor_notify(self, TEN_CHANGE);
+    if (texteditor_replace(self, begin, end - begin, nullptr, 0) >= 0) texteditor_notify(self, TEN_CHANGE);
     return end - begin;
 }
 
@@ -177,7 +176,7 @@ int texteditor_get_text_char_size(mRedactor* self, int begin) {
     if (TE_ICALL(it, getCharType, 0) == TI_VISIBILE_CHAR) {
         ITextRender* render = TE_ICALL(it, getTextRender);
         HDC hdc = GetClientDC(hwnd_of(self));
-        bool dc_ok = hdc != HDC_INVALID && hdc != (HDC)-1;
+        bool dc_ok = textlayout_dc_usable(hdc);
         int count = 1;
         len = render && dc_ok ? TE_ICALL(render, getTextByteLen, hdc, it, &count) : -1;
         if (dc_ok) ReleaseDC(hdc);
@@ -246,9 +245,8 @@ int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags) {
         replaced = texteditor_get_text_char_size(self, begin);
         if (replaced < 0) return 0;  // the character under the cursor cannot be measured
     }
-    int inserted = TE_BCALL(self, replace, begin, replaced, n > 0 ? bytes : nullptr, n);
-    // A growth the buffer could not allocate changed nothing.
-    if (n > 0 && inserted <= 0) return 0;
+    // A change refused for want of memory changed nothing.
+    if (texteditor_replace(self, begin, replaced, bytes, n) < 0) return 0;
     texteditor_notify(self, TEN_CHANGE);
     _set_cont_changed(self, TRUE);
     return 0;

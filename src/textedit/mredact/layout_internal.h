@@ -23,7 +23,7 @@ inline int te_sat(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? IN
 
 // --- layout operations (the ITextLayout slots) ------------------------------------
 
-void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount);
+BOOL mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount);
 int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeight, int* pstr_index);
 int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* plineHeight, BOOL bAsText);
 BOOL mTextLayout_getTextBoundSize(mTextLayout* self, int* cx, int* cy);
@@ -48,6 +48,8 @@ int mTextLayout_getIndexByLine(mTextLayout* self, int lineIdx, int col, BOOL* ou
 // --- the context and the buffer, as the layout reaches them -------------------------
 
 int textlayout_metrics(mTextLayout* self, int type);  // 0 without a context
+// A device context that getDC handed out and that can be measured with.
+inline bool textlayout_dc_usable(HDC hdc) { return hdc != HDC_INVALID && hdc != (HDC)-1; }
 HDC textlayout_get_dc(mTextLayout* self);
 void textlayout_release_dc(mTextLayout* self, HDC hdc);
 void textlayout_update_caret(mTextLayout* self);
@@ -129,9 +131,22 @@ int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, cons
 // Re-lays one existing line in place.
 void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace);
 
+// A line's own key (a leaf's height is one measured line: an int).
+struct te_line_key {
+    int str_count, text_count, width, height, para_count;
+};
+te_line_key textlayout_line_key(const mTextLayoutNode* leaf);
+// Gives a leaf the key and passes the change up the tree.
+void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key);
+
 // --- relayout, dirty area, selection --------------------------------------------------
 
-void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount);
+// Brings the lines up to date after the buffer replaced delCount bytes at
+// `begin` by insertCount bytes (layout_relayout.cpp), measuring with the
+// layout's held scope when there is one. False when it could not finish (no
+// text iterator, device context or memory for a line): the lines, the dirty
+// area aside, are then exactly as they were, and the context was not told.
+bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount);
 void append_updaterc(mTextLayout* self, const RECT* rc);
 
 // A position triple: x, y of the line's top, the line's height.

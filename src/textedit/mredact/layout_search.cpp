@@ -19,7 +19,7 @@ HDC textlayout_get_dc(mTextLayout* self) {
 }
 
 void textlayout_release_dc(mTextLayout* self, HDC hdc) {
-    if (self && self->context && hdc != HDC_INVALID && hdc != (HDC)-1) TE_ICALL(self->context, releaseDC, hdc);
+    if (self && self->context && textlayout_dc_usable(hdc)) TE_ICALL(self->context, releaseDC, hdc);
 }
 
 void textlayout_update_caret(mTextLayout* self) {
