@@ -297,13 +297,15 @@ void mRedactor_selectAll(mRedactor* self) {
 // --- cursor placement ----------------------------------------------------------------------
 
 // TEN_SELCHANGED after a cursor move: a plain move that removed a selection,
-// or a selecting move whose moving end landed elsewhere.
+// or a selecting move whose moving end landed elsewhere. (A move the layout
+// could not measure for want of memory changed nothing.)
 static void notify_sel_change(mRedactor* self, int oldSel, int oldCur, BOOL isSel) {
+    int sel = TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, TRUE);
     bool changed;
     if (isSel)
-        changed = TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, TRUE) != oldSel;
+        changed = sel != oldSel;
     else
-        changed = oldSel != oldCur;
+        changed = oldSel != oldCur && sel == TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, FALSE);
     if (changed) texteditor_notify(self, TEN_SELCHANGED);
 }
 

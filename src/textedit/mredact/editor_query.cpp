@@ -86,12 +86,12 @@ bool has_title(const mRedactor* self) { return self->title_idx > 0; }
 int title_chars(const mRedactor* self) { return self->title_text_idx > 0 ? self->title_text_idx : 0; }
 
 // Bytes of the last `col` characters of the title: the title's part of the
-// paragraph or line in which the editable text begins.
+// paragraph or line in which the editable text begins; -1 when they cannot be
+// measured (the query then answers its failure value).
 int title_bytes_in(mRedactor* self, int col) {
     if (!has_title(self) || col <= 0) return 0;
     int bytes = 0;
-    TE_LCALL(self, textCount2Len, self->title_text_idx - col, col, &bytes);
-    return bytes;
+    return TE_LCALL(self, textCount2Len, self->title_text_idx - col, col, &bytes) < 0 ? -1 : bytes;
 }
 
 // Visible bytes from byte `pos`, up to the next line return, zero byte or end
@@ -245,6 +245,7 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     if (!te_editor_ready(self) || index < 0) return -1;
     int count = te_buffer_count(self);
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    if (b < 0) return -1;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
     if (b > 0 || self->textLayout->relayout_pending) {
@@ -276,6 +277,7 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     mTextLayout* layout = self->textLayout;
     int count = te_buffer_count(self);
     int b = paraNo == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    if (b < 0) return -1;
     int col = 0;
     texteditor_add_title_content(self, &paraNo, &col, FALSE);
 
@@ -308,7 +310,11 @@ int line_length_at(mRedactor* self, int lineNo, const te_line_ref& at, int count
     }
     if (has_title(self) && lineNo == self->title_linecount) {
         chars -= self->title_last_line_text_index;
-        if (!bMChar) bytes -= title_bytes_in(self, self->title_last_line_text_index);
+        if (!bMChar) {
+            int title = title_bytes_in(self, self->title_last_line_text_index);
+            if (title < 0) return -1;
+            bytes -= title;
+        }
     }
     if (startPos) *startPos = te_sat(s);
     return bMChar ? chars : bytes;
@@ -331,6 +337,7 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
     if (index == -1) return klass(self)->getText(self, buffer, len);
     int count = te_buffer_count(self);
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    if (b < 0) return 0;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
     int p = b;
@@ -362,6 +369,7 @@ int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* 
     int col = 0;
     texteditor_add_title_content(self, &index, &col, TRUE);
     int b = app_index == 0 ? title_bytes_in(self, self->title_last_line_text_index) : 0;
+    if (b < 0) return 0;
     // The line is found once: its column b is where the text starts, as the
     // layout's getIndexByLine answers it, and its length bounds the copy.
     te_line_ref at = line_by_number(self->textLayout, index);

@@ -37,30 +37,27 @@ void mark_current_selection(mTextLayout* self) {
         textlayout_update_selection_ex(self, &s, &c);
 }
 
-// Whether the line that starts at byte `first` with `str_count` bytes ends
-// with a line return.
-bool line_ends_with_lr(te_text_scope& sc, int first, int str_count) {
-    if (str_count <= 0 || !sc.it) return false;
-    int keep = sc.index();
-    sc.seek(first);
-    bool lr = TE_ICALL(sc.it, getCharType, str_count - 1) == TI_LINERETURN;
-    sc.seek(keep);
-    return lr;
-}
+// A line ends with a line return exactly when its para_count says so (the
+// layout's checker holds the two together).
+bool line_ends_with_lr(const mTextLayoutNode* line) { return line->para_count != 0; }
 
 struct te_hit {
     int x, bytes, chars;
+    bool ok;  // false: the line could not be measured (no iterator or device context)
 };
 
 // Walks the line from its first byte while the characters fit within X:
 // the position before the first character that does not fit wholly, or
 // before the line's line return.
 te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* line, int first, int X) {
-    te_hit hit{0, 0, 0};
+    te_hit hit{0, 0, 0, true};
+    if (X <= 0) return hit;
     te_text_scope sc(self, first);
-    if (!sc.seek(first) || X <= 0) return hit;
-    ITextRender* render = TE_ICALL(sc.it, getTextRender);
-    if (!render) return hit;
+    ITextRender* render = sc.ready() && sc.seek(first) ? TE_ICALL(sc.it, getTextRender) : nullptr;
+    if (!render) {
+        hit.ok = false;
+        return hit;
+    }
     HDC hdc = sc.dc();
     int remaining = X, left = line->str_count;
     while (remaining > 0 && left > 0) {
@@ -121,13 +118,13 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
             byte = first;
             chr = first_char;
         } else if (X >= line->width) {
-            te_text_scope sc(self, 0);
-            int lr = line_ends_with_lr(sc, first, line->str_count) ? 1 : 0;
+            int lr = line_ends_with_lr(line) ? 1 : 0;
             x = line->width;
             byte = first + line->str_count - lr;
             chr = first_char + line->text_count - lr;
         } else {
             te_hit hit = textlayout_get_text_index_by_width(self, line, first, X);
+            if (!hit.ok) return -1;  // nothing written
             x = hit.x;
             byte = first + hit.bytes;
             chr = first_char + hit.chars;
@@ -154,15 +151,13 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
     mTextLayoutNode* line = bAsText ? search_textlayout_node_by_textindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE)
                                     : search_textlayout_node_by_strindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE);
     if (!line) return -1;
-    if (plineHeight) *plineHeight = line->height;
     int first = (int)info.str_count, first_char = (int)info.text_count;
     int64_t top = info.y_count, y = top;
     int start = bAsText ? first_char : first;
     int len = bAsText ? line->text_count : line->str_count;
     int x = 0, result;
     if (index >= start + len) {
-        te_text_scope sc(self, 0);
-        if (line_ends_with_lr(sc, first, line->str_count))
+        if (line_ends_with_lr(line))
             y = top + line->height;
         else
             x = line->width;
@@ -171,27 +166,25 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
         result = bAsText ? first : first_char;
     } else {
         te_text_scope sc(self, first);
-        int target = index, passed = 0;
-        if (sc.seek(first)) {
-            HDC hdc = sc.dc();
-            if (bAsText) {
-                target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
-            } else {
-                // A byte inside a multi-byte character (a title cut there, a
-                // continuation byte typed on its own) stands for the start
-                // of that character.
-                int whole = 0;
-                textlayout_get_text_count_by_length(sc.it, hdc, index - first, &whole);
-                target = first + whole;
-            }
-            if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
+        if (!sc.ready() || !sc.seek(first)) return -1;  // nothing written
+        HDC hdc = sc.dc();
+        int target, passed = 0;
+        if (bAsText) {
+            target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
         } else {
-            target = first;
+            // A byte inside a multi-byte character (a title cut there, a
+            // continuation byte typed on its own) stands for the start of
+            // that character.
+            int whole = 0;
+            textlayout_get_text_count_by_length(sc.it, hdc, index - first, &whole);
+            target = first + whole;
         }
+        if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
         result = bAsText ? target : first_char + passed;
     }
     if (px) *px = x;
     if (py) *py = te_sat(y);
+    if (plineHeight) *plineHeight = line->height;
     return result;
 }
 
@@ -236,14 +229,21 @@ static BOOL mTextLayout_setSelBegin(mTextLayout* self, int text_index) {
     return TRUE;
 }
 
+// A position that cannot be measured (no text iterator or device context)
+// leaves the cursor and the selection as they were.
 BOOL mTextLayout_setCursor(mTextLayout* self, int text_index, BOOL isSel) {
     if (!self) return TRUE;
     if (isSel) return mTextLayout_setSelBegin(self, text_index);
+    int t = clamp(text_index, 0, textlayout_get_text_count(self));
+    int x = 0, y = 0, height = self->cursor_height;
+    int byte = mTextLayout_getCharPos(self, t, &x, &y, &height, TRUE);
+    if (byte < 0) return TRUE;
     mark_current_selection(self);
-    self->text_cursor = clamp(text_index, 0, textlayout_get_text_count(self));
-    int byte = mTextLayout_getCharPos(self, self->text_cursor, &self->cursor_x, &self->cursor_y,
-                                      &self->cursor_height, TRUE);
-    self->cursor = byte < 0 ? 0 : byte;
+    self->text_cursor = t;
+    self->cursor = byte;
+    self->cursor_x = x;
+    self->cursor_y = y;
+    self->cursor_height = height;
     textlayout_resetsel(self);
     textlayout_update_caret(self);
     return TRUE;
@@ -270,11 +270,15 @@ int mTextLayout_setCursorPos(mTextLayout* self, int x, int y, BOOL isSel) {
     if (!self->text_buffer) return isSel ? self->text_sel_begin : self->text_cursor;
     if (isSel) return mTextLayout_setSelBeginPos(self, x, y);
     if ((x == self->cursor_x && y == self->cursor_y) || y > textlayout_get_total_height(self)) return self->text_cursor;
+    int height = self->cursor_height, byte = self->cursor;
+    int t = mTextLayout_getCharIndex(self, &x, &y, &height, &byte);
+    if (t < 0) return self->text_cursor;  // the point's line cannot be measured: nothing changes
     mark_current_selection(self);
     self->cursor_x = x;
     self->cursor_y = y;
-    self->text_cursor = mTextLayout_getCharIndex(self, &self->cursor_x, &self->cursor_y, &self->cursor_height,
-                                                 &self->cursor);
+    self->cursor_height = height;
+    self->cursor = byte;
+    self->text_cursor = t;
     textlayout_resetsel(self);
     textlayout_update_caret(self);
     return self->text_cursor;
