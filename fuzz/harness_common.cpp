@@ -206,9 +206,9 @@ std::string compare_lines(mTextLayout* a, mTextLayout* b) {
         if (x->str_count != y->str_count || x->text_count != y->text_count || x->width != y->width ||
             x->height != y->height || x->para_count != y->para_count) {
             char buf[200];
-            snprintf(buf, sizeof buf, "line %d: incremental {%d bytes, %d chars, %d x %lld, para %d}, fresh {%d, %d, %d x %lld, %d}",
-                     i, x->str_count, x->text_count, x->width, (long long)x->height, x->para_count, y->str_count,
-                     y->text_count, y->width, (long long)y->height, y->para_count);
+            snprintf(buf, sizeof buf, "line %d: incremental {%d bytes, %d chars, %d x %d, para %d}, fresh {%d, %d, %d x %d, %d}",
+                     i, x->str_count, x->text_count, x->width, x->height, x->para_count, y->str_count,
+                     y->text_count, y->width, y->height, y->para_count);
             return buf;
         }
         na = klass(&ia)->next(&ia);

@@ -80,7 +80,7 @@ TEST(LayoutHitTest, InsideOnAndBeyondCharacters) {
         {9, 18, {8, 0, 18, 1, 1}},    {9, 19, {8, 18, 18, 5, 5}},   {100, 30, {16, 18, 18, 6, 6}},
         {16, 36, {16, 18, 18, 6, 6}},
         // Below the text: the end, on the last leaf.
-        {5, 500, {last->width, (int)(total_h - last->height), (int)last->height, 6, 6}},
+        {5, 500, {last->width, total_h - last->height, last->height, 6, 6}},
     };
     for (auto& c : cases) EXPECT_EQ(hit(p.layout, c.X, c.Y), c.want) << "at " << c.X << "," << c.Y;
 }

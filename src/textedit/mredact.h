@@ -71,15 +71,13 @@ extern mTextRender g_textRender;
 // Layout node: one visual line (leaf) or the sums of the lines below (inner).
 // ============================================================================
 
+// A leaf's record, and the first part of an inner node's (mTextLayoutInnerNode).
 struct mTextLayoutNode {
-    mCommArborNode base;  // _class: mTextLayoutNodeClass
+    mCommArborNode base;  // _class: mTextLayoutNodeClass; inner nodes mTextLayoutInnerNodeClass
     int str_count;   // bytes (line return included); inner: sum
     int text_count;  // characters (line return counts one); inner: sum
     int width;       // measured width in pixels; inner: the maximum below
-    // Measured height + line spacing; inner: sum. 64 bits: a text under 2 GiB
-    // can be far taller than 2^31 pixels (millions of tall lines), while a
-    // leaf's own height, one measured line, fits an int.
-    int64_t height;
+    int height;      // measured height + line spacing; inner: 0 (the sum is mTextLayoutInnerNode::height)
     int para_count;  // leaf: 1 when its last byte is a line return, else 0; inner: sum
     // Inner: the leaves below that may be a zero byte's line (one byte, no
     // width, no line return; see textlayout_zero_candidate); leaf: always 0.
@@ -88,6 +86,19 @@ struct mTextLayoutNode {
 
 struct mTextLayoutNodeClass {
     mCommArborNodeClass base;
+};
+
+// An inner node: the sums of the lines below, the heights' in 64 bits. A text
+// under 2 GiB can be far taller than 2^31 pixels (millions of tall lines),
+// while a leaf's own height, one measured line, fits an int; leaves stay
+// mTextLayoutNode records. Read any node's height with textlayout_node_height.
+struct mTextLayoutInnerNode {
+    mTextLayoutNode node;  // _class: mTextLayoutInnerNodeClass
+    int64_t height;        // the sum of the heights of the leaves below
+};
+
+struct mTextLayoutInnerNodeClass {
+    mTextLayoutNodeClass base;
 };
 
 enum {
@@ -115,7 +126,7 @@ struct mTextLayoutNodeSearchInfo {
 struct mTextLayoutNodeDiff {
     int strdiff;
     int textdiff;
-    int64_t hdiff;
+    int hdiff;
     int old_width;
     int new_width;
     int paradiff;
@@ -316,6 +327,7 @@ TE_CLASS(mTextBuffer, mTextBufferClass, gmTextBufferClass)
 TE_CLASS(mTextIterator, mTextIteratorClass, gmTextIteratorClass)
 TE_CLASS(mTextRender, mTextRenderClass, gmTextRenderClass)
 TE_CLASS(mTextLayoutNode, mTextLayoutNodeClass, gmTextLayoutNodeClass)
+TE_CLASS(mTextLayoutInnerNode, mTextLayoutInnerNodeClass, gmTextLayoutInnerNodeClass)
 TE_CLASS(mTextLayout, mTextLayoutClass, gmTextLayoutClass)
 TE_CLASS(mRedactor, mRedactorClass, gmRedactorClass)
 
@@ -323,6 +335,7 @@ mObjectClass* mTextBufferClassConstructor(mObjectClass* table);
 mObjectClass* mTextIteratorClassConstructor(mObjectClass* table);
 mObjectClass* mTextRenderClassConstructor(mObjectClass* table);
 mObjectClass* mTextLayoutNodeClassConstructor(mObjectClass* table);
+mObjectClass* mTextLayoutInnerNodeClassConstructor(mObjectClass* table);
 mObjectClass* mTextLayoutClassConstructor(mObjectClass* table);
 mObjectClass* mRedactorClassConstructor(mObjectClass* table);
 

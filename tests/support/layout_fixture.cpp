@@ -169,7 +169,7 @@ std::vector<LineKey> layout_lines(mTextLayout* layout) {
     mCommArborLeafIterator it = textlayout_leaf_iterator(layout, nullptr);
     for (mCommArborNode* n = klass(&it)->getCurrent(&it); n; n = klass(&it)->next(&it)) {
         const mTextLayoutNode* l = te_node(n);
-        out.push_back({l->str_count, l->text_count, l->width, (int)l->height, l->para_count});
+        out.push_back({l->str_count, l->text_count, l->width, l->height, l->para_count});
     }
     return out;
 }

@@ -30,12 +30,17 @@
 
 mTextLayoutClass gmTextLayoutClass = te_class_table<mTextLayoutClass>(mTextLayoutClassConstructor);
 
+// Inner nodes sum the heights in 64 bits (mTextLayoutInnerNode); leaves are
+// plain line records.
 static mCommArborNode* mTextLayout_newNode(mTextLayout*) {
-    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
+    mObject* n = tvkNewObject(&gmTextLayoutInnerNodeClass, 0);
     return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
 }
 
-static mCommArborNode* mTextLayout_newLeaf(mTextLayout* self) { return mTextLayout_newNode(self); }
+static mCommArborNode* mTextLayout_newLeaf(mTextLayout*) {
+    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
+    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+}
 
 static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
     gmCommArborClass.base.construct(te_obj(self), addData);

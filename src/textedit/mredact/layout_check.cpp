@@ -1,5 +1,4 @@
 // The layout's checker (see textlayout_check in layout_internal.h).
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -32,13 +31,16 @@ bool check_node_key(const mCommArbor*, const mCommArborNode* node, void*, char* 
         if (t->zero_count != 0) return fail(why, n, "leaf %p has zero_count %d", (const void*)node, t->zero_count);
         return true;
     }
+    // An inner node is an inner node's record, whose sum of heights is its own.
+    if (!_tolvik_vorInstanceOf(te_obj(node), tvk_root_table(&gmTextLayoutInnerNodeClass)) || t->height != 0)
+        return fail(why, n, "node %p level %d is no inner node's record", (const void*)node, node->level);
     long long s = 0, c = 0, h = 0, p = 0, z = 0;
     int w = 0;
     for (const mCommArborNode* ch = node->children; ch; ch = ch->next) {
         const mTextLayoutNode* k = tnode(ch);
         s += k->str_count;
         c += k->text_count;
-        h += k->height;
+        h += textlayout_node_height(k);
         p += k->para_count;
         z += textlayout_zero_candidate(k);
         if (k->width > w) w = k->width;
@@ -46,12 +48,13 @@ bool check_node_key(const mCommArbor*, const mCommArborNode* node, void*, char* 
     if (z != t->zero_count)
         return fail(why, n, "node %p level %d: zero_count %d but children hold %lld", (const void*)node, node->level,
                     t->zero_count, z);
-    if (s != t->str_count || c != t->text_count || h != t->height || p != t->para_count || w != t->width)
+    const long long height = textlayout_node_height(t);
+    if (s != t->str_count || c != t->text_count || h != height || p != t->para_count || w != t->width)
         return fail(why, n,
                     "node %p level %d: key (str %d, text %d, height %lld, para %d, width %d) but children sum to "
                     "(%lld, %lld, %lld, %lld, max %d)",
-                    (const void*)node, node->level, t->str_count, t->text_count, (long long)t->height, t->para_count, t->width,
-                    s, c, h, p, w);
+                    (const void*)node, node->level, t->str_count, t->text_count, height, t->para_count, t->width, s,
+                    c, h, p, w);
     return true;
 }
 
@@ -90,8 +93,8 @@ bool check_leaves(mTextLayout* self, const char* text, int count, char* why, siz
             seen_null = true;
             int want_h = last && ends_lr ? def_height : 0;
             if (l->text_count != 0 || l->width != 0 || l->para_count != 0 || l->height != want_h)
-                return fail(why, n, "null-key leaf %zu: text %d width %d para %d height %lld (want height %d)", i,
-                            l->text_count, l->width, l->para_count, (long long)l->height, want_h);
+                return fail(why, n, "null-key leaf %zu: text %d width %d para %d height %d (want height %d)", i,
+                            l->text_count, l->width, l->para_count, l->height, want_h);
             continue;
         }
         if (seen_null) return fail(why, n, "leaf %zu holds text after a null-key leaf", i);
@@ -111,9 +114,9 @@ bool check_leaves(mTextLayout* self, const char* text, int count, char* why, siz
         int para = p[l->str_count - 1] == '\n' ? 1 : 0;
         if (l->para_count != para)
             return fail(why, n, "leaf %zu at %lld: para_count %d, want %d", i, off, l->para_count, para);
-        if (l->text_count <= 0 || l->text_count > l->str_count || l->height <= 0 || l->height > INT_MAX)
-            return fail(why, n, "leaf %zu at %lld: %d bytes, %d characters, height %lld", i, off, l->str_count,
-                        l->text_count, (long long)l->height);
+        if (l->text_count <= 0 || l->text_count > l->str_count || l->height <= 0)
+            return fail(why, n, "leaf %zu at %lld: %d bytes, %d characters, height %d", i, off, l->str_count,
+                        l->text_count, l->height);
         off += l->str_count;
     }
     if (off != count) return fail(why, n, "the leaves cover %lld bytes of %d", off, count);

@@ -61,7 +61,7 @@ te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* li
     HDC hdc = sc.dc();
     int remaining = X, left = line->str_count;
     while (remaining > 0 && left > 0) {
-        RECT limit{0, 0, remaining, (int)line->height};  // one line's height fits an int
+        RECT limit{0, 0, remaining, line->height};
         RECT bound{0, 0, 0, 0};
         int chars = 0;
         int n = TE_ICALL(render, calc, hdc, sc.it, left, &chars, &limit, &bound);
@@ -104,7 +104,7 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
     if (!line) {
         // Below the text: the end of the text, on the last leaf.
         mTextLayoutNode* last = textlayout_get_last_node(self);
-        height = last ? (int)last->height : 0;
+        height = last ? last->height : 0;
         x = last ? last->width : 0;
         y = textlayout_get_total_height(self) - height;
         byte = textlayout_get_str_count(self);

@@ -134,7 +134,7 @@ void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int, int height)
 BOOL mTextLayout_getTextBoundSize(mTextLayout* self, int* cx, int* cy) {
     mTextLayoutNode* root = textlayout_root(self);
     if (cx) *cx = root ? root->width : 0;
-    if (cy) *cy = root ? te_sat(root->height) : 0;
+    if (cy) *cy = te_sat(textlayout_get_total_height(self));
     return TRUE;
 }
 
@@ -172,7 +172,7 @@ void mTextLayout_foreachLine(mTextLayout* self, int x, int y, int maxWidth, int 
     }
     mCommArborLeafIterator node_it = textlayout_leaf_iterator(self, line);
     for (; line && yl < bottom; line = next_line(&node_it), ++n) {
-        proc(proc_owern, 0, te_sat(yl), line->width, (int)line->height, n, user_param);
+        proc(proc_owern, 0, te_sat(yl), line->width, line->height, n, user_param);
         yl += line->height;
     }
     foreach_empty_line(self, yl, bottom, maxWidth, proc, proc_owern, user_param);

@@ -60,6 +60,16 @@ ITextIterator* textlayout_iterator_at(mTextLayout* self, int index);  // null wi
 // --- the line tree --------------------------------------------------------------------
 
 inline mTextLayoutNode* te_node(mCommArborNode* n) { return te_cast<mTextLayoutNode>(n); }
+
+// An inner node's record (its level is above 0: newNode made it).
+inline mTextLayoutInnerNode* textlayout_inner(mTextLayoutNode* n) { return reinterpret_cast<mTextLayoutInnerNode*>(n); }
+inline const mTextLayoutInnerNode* textlayout_inner(const mTextLayoutNode* n) {
+    return reinterpret_cast<const mTextLayoutInnerNode*>(n);
+}
+// The height of a line, or the sum of the heights below an inner node.
+inline int64_t textlayout_node_height(const mTextLayoutNode* n) {
+    return n->base.level == 0 ? n->height : textlayout_inner(n)->height;
+}
 inline mTextLayoutNode* textlayout_root(mTextLayout* self) {
     return self && self->base.rootNode ? te_node(self->base.rootNode) : nullptr;
 }

@@ -42,7 +42,7 @@ int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* no
     ITextRender* render = render_of(txtit);
     int width = 0, chars = 0;
     if (render && pstr_index) {
-        RECT limit = {0, 0, textlayout_metrics(self, TEXTMETRICS_MAXWIDTH), node ? (int)node->height : 0};
+        RECT limit = {0, 0, textlayout_metrics(self, TEXTMETRICS_MAXWIDTH), node ? node->height : 0};
         int target = *pstr_index;
         int pos = TE_ICALL(txtit, index);
         while (pos < target) {
@@ -99,7 +99,7 @@ int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, cons
 }
 
 te_line_key textlayout_line_key(const mTextLayoutNode* leaf) {
-    return {leaf->str_count, leaf->text_count, leaf->width, (int)leaf->height, leaf->para_count};
+    return {leaf->str_count, leaf->text_count, leaf->width, leaf->height, leaf->para_count};
 }
 
 void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key) {
@@ -110,9 +110,9 @@ void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key) {
     leaf->height = key.height;
     leaf->para_count = key.para_count;
     if (!leaf->base.parent) return;
-    mTextLayoutNodeDiff diff = {key.str_count - old.str_count,   key.text_count - old.text_count,
-                                (int64_t)key.height - old.height, old.width,
-                                key.width,                        key.para_count - old.para_count};
+    mTextLayoutNodeDiff diff = {key.str_count - old.str_count, key.text_count - old.text_count,
+                                key.height - old.height,       old.width,
+                                key.width,                     key.para_count - old.para_count};
     klass(&leaf->base)->changeKey(&leaf->base, &diff, 0);
 }
 

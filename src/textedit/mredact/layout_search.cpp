@@ -54,7 +54,7 @@ int textlayout_get_text_count(mTextLayout* self) {
 
 int64_t textlayout_get_total_height(mTextLayout* self) {
     mTextLayoutNode* root = textlayout_root(self);
-    return root ? root->height : 0;
+    return root ? textlayout_node_height(root) : 0;
 }
 
 mTextLayoutNode* textlayout_get_first_node(mTextLayout* self) {
