@@ -227,7 +227,7 @@ bool relay_lines(Relayout& r) {
             return true;
         }
         if (!r.hchange && line->height == remembered) {
-            RECT rc = {r.upd.left, r.upd.top, r.maxwidth, te_sat(r.upd.top + line->height)};
+            RECT rc = {r.upd.left, r.upd.top, r.maxwidth, te_sat((long long)r.upd.top + line->height)};
             append_updaterc(self, &rc);
             r.upd.left = 0;
             r.upd.top = rc.bottom;
