@@ -80,6 +80,8 @@ TEST_F(ControlProc, EveryClassTableNamesItsSuperTypeAndSize) {
         {tvk_root_table(&gmTextRenderClass), &gmObjectClass, "mTextRender", sizeof(mTextRender)},
         {tvk_root_table(&gmTextLayoutNodeClass), tvk_root_table(&gmCommArborNodeClass), "mTextLayoutNode",
          sizeof(mTextLayoutNode)},
+        {tvk_root_table(&gmTextLayoutInnerNodeClass), tvk_root_table(&gmTextLayoutNodeClass), "mTextLayoutInnerNode",
+         sizeof(mTextLayoutInnerNode)},
         {tvk_root_table(&gmTextLayoutClass), tvk_root_table(&gmCommArborClass), "mTextLayout", sizeof(mTextLayout)},
         {tvk_root_table(&gmRedactorClass), tvk_root_table(&gmControlClass), "mRedactor", sizeof(mRedactor)},
     };

@@ -222,7 +222,8 @@ TEST(LayoutNode, WidestLineShrinksAndIsRemoved) {
 TEST(LayoutNode, ChangeKeyAddsAndRemovesALeafsWholeKey) {
     NodeLayout nl(many_lines(40));
     mTextLayoutNode* root = nl.root();
-    const LineKey total = {root->str_count, root->text_count, root->width, root->height, root->para_count};
+    const LineKey total = {root->str_count, root->text_count, root->width, (int)textlayout_node_height(root),
+                           root->para_count};
     mTextLayoutNode* leaf = nth_leaf(nl.layout, 17);
     const LineKey own = {leaf->str_count, leaf->text_count, leaf->width, leaf->height, leaf->para_count};
 
@@ -230,12 +231,12 @@ TEST(LayoutNode, ChangeKeyAddsAndRemovesALeafsWholeKey) {
     changeKey(&leaf->base, MARBOR_DIFF_REMOVE, 0);
     EXPECT_EQ(root->str_count, total.str_count - own.str_count);
     EXPECT_EQ(root->text_count, total.text_count - own.text_count);
-    EXPECT_EQ(root->height, total.height - own.height);
+    EXPECT_EQ(textlayout_node_height(root), total.height - own.height);
     EXPECT_EQ(root->para_count, total.para_count - own.para_count);
     EXPECT_EQ(leaf->str_count, own.str_count) << "the leaf's own key is kept";
     changeKey(&leaf->base, nullptr, 0);
     EXPECT_EQ(root->str_count, total.str_count);
-    EXPECT_EQ(root->height, total.height);
+    EXPECT_EQ(textlayout_node_height(root), total.height);
     EXPECT_EQ(root->para_count, total.para_count);
     EXPECT_KEYS_VALID(nl);
 }
@@ -249,7 +250,7 @@ TEST(LayoutNode, ResetKeyAndRecompute) {
     EXPECT_EQ(root->width, w);
     EXPECT_EQ(root->para_count, p);
     klass(&root->base)->resetKey(&root->base);
-    EXPECT_EQ(root->str_count + root->text_count + root->width + root->height + root->para_count, 0);
+    EXPECT_EQ(root->str_count + root->text_count + root->width + textlayout_node_height(root) + root->para_count, 0);
 }
 
 // Random key changes, insertions and removals in a deep tree; every inner

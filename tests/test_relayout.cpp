@@ -4,6 +4,7 @@
 // test against a layout built from scratch.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -223,6 +224,59 @@ TEST(Relayout, ObserverCallsWithCountsThatDoNotFitRelayEverything) {
     EXPECT_LAYOUT_VALID(p);
 }
 
+// --- texts taller than the int range ------------------------------------------------
+
+// A line spacing of 2^20 pixels makes 2100 lines of "ab" taller than 2^31
+// pixels. The tree sums the heights in 64 bits; where an operation answers a
+// y in int, a line that starts past INT_MAX stands at INT_MAX, while its text
+// positions stay right.
+TEST(Relayout, HeightsPastTheIntRange) {
+    LayoutPair p;
+    p.ctx->line_space = 1 << 20;
+    const int64_t h = 16 + (1 << 20);
+    const int lines = 2100;
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "ab\n";
+    p.set_text(text);
+    EXPECT_LAYOUT_VALID(p);
+    const int64_t total = textlayout_get_total_height(p.layout);
+    EXPECT_EQ(total, lines * h + test_layout_context_def_height(p.ctx));
+    ASSERT_GT(total, (int64_t)INT_MAX);
+    int cx = 0, cy = 0;
+    mTextLayout_getTextBoundSize(p.layout, &cx, &cy);
+    EXPECT_EQ(cy, INT_MAX);
+
+    // A line whose top lies past INT_MAX: its y saturates, its index does not.
+    const int far = 2050;
+    ASSERT_GT(far * h, (int64_t)INT_MAX);
+    int x = 0, y = 0, lh = 0;
+    EXPECT_EQ(mTextLayout_getCharPos(p.layout, far * 3 + 2, &x, &y, &lh, FALSE), far * 3 + 2);
+    EXPECT_EQ(x, 16);
+    EXPECT_EQ(y, INT_MAX);
+    // A point reaches down to the line that holds y = INT_MAX.
+    const int reach = (int)((INT_MAX + h - 1) / h) - 1;
+    x = 100, y = INT_MAX;
+    EXPECT_EQ(mTextLayout_getCharIndex(p.layout, &x, &y, &lh, nullptr), reach * 3 + 2);
+    EXPECT_EQ(y, reach * h);
+
+    // Down from line 100: one pixel below its bottom is line 101, not line 0,
+    // and a character typed there lands there.
+    EXPECT_EQ(mTextLayout_getCharPos(p.layout, 100 * 3 + 1, &x, &y, &lh, FALSE), 100 * 3 + 1);
+    EXPECT_EQ(y, 100 * h);
+    EXPECT_EQ(lh, h);
+    EXPECT_EQ(mTextLayout_setCursorPos(p.layout, x, y + lh + 1, FALSE), 101 * 3 + 1);
+    p.replace(p.layout->cursor, 0, "X");
+    EXPECT_EQ(p.text().substr(101 * 3, 4), "aXb\n");
+
+    // A change past INT_MAX reports its heights in full.
+    p.replace(far * 3 + 2, 0, "\n");
+    EXPECT_EQ(p.layout->old_height, (far + 1) * h);
+    EXPECT_EQ(p.layout->new_height, (far + 2) * h);
+    EXPECT_EQ(textlayout_get_total_height(p.layout), total + h);
+    EXPECT_EQ(p.text_lines(), p.fresh_lines());
+    EXPECT_LAYOUT_VALID(p);
+}
+
 // --- locality and cost -------------------------------------------------------------------
 
 // Marks the line holding byte index `at` by giving it a width no measurement
@@ -312,15 +366,26 @@ TEST(Relayout, OneDeviceContextAndNoAllocationPerCharacter) {
 
 // --- failures ----------------------------------------------------------------------------
 
-TEST(Relayout, WithoutDeviceContextTheLinesWaitForTheNextChange) {
+// Without a device context nothing can be measured: a change is refused (the
+// buffer undoes it and the lines stay), and a reset keeps the old lines until
+// the next change lays out the whole text.
+TEST(Relayout, WithoutDeviceContextAChangeIsRefusedAndAResetWaits) {
     LayoutPair p("test", 40);
     p.set_text("abcdefgh\nij");
+    const std::vector<LineKey> before = p.lines();
     p.ctx->refuse_dc = TRUE;
-    p.replace(2, 0, "\n\n\n");
+    EXPECT_EQ(p.replace(2, 0, "\n\n\n"), 0);
+    EXPECT_EQ(p.text(), "abcdefgh\nij");
+    EXPECT_EQ(p.lines(), before);
+    EXPECT_FALSE(p.layout->relayout_pending);
+    EXPECT_EQ(p.layout->cursor, 11);
+    EXPECT_LAYOUT_VALID(p);
+
+    p.ctx->max_width = 24;
+    p.reset();
     EXPECT_TRUE(p.layout->relayout_pending);
-    char why[256];
-    EXPECT_TRUE(marbor_validate(&p.layout->base, nullptr, nullptr, why, sizeof why)) << why;
-    EXPECT_LE(p.layout->cursor, textlayout_get_str_count(p.layout));
+    EXPECT_EQ(p.lines(), before);
+    EXPECT_LAYOUT_VALID(p);
     p.ctx->refuse_dc = FALSE;
     p.replace(0, 0, "");
     EXPECT_FALSE(p.layout->relayout_pending);
@@ -328,28 +393,52 @@ TEST(Relayout, WithoutDeviceContextTheLinesWaitForTheNextChange) {
     EXPECT_LAYOUT_VALID(p);
 }
 
-// Every allocation of a change that adds many lines fails in turn: the tree
-// stays valid and covers the content, and the next change repairs the lines.
-TEST(Relayout, AllocationFailuresLeaveTheTreeValidAndHeal) {
+// Every allocation of a change that adds many lines (removes them, replaces
+// them all) fails in turn: the change either completes, lines and cursor as a
+// fresh layout has them, or is refused with text, lines and cursor as before.
+TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
     std::string add;
     for (int i = 0; i < 60; ++i) add += "line " + std::to_string(i) + "\n";
-    for (int n = 1; n < 200; ++n) {
-        SCOPED_TRACE(n);
-        LayoutPair p("test", 48);
-        ASSERT_TRUE(p.ok());
-        p.set_text("first paragraph\nsecond");
-        tvkTestFailAllocation(n);
-        p.replace(6, 3, add);
-        tvkTestFailAllocation(0);
-        char why[256];
-        ASSERT_TRUE(marbor_validate(&p.layout->base, nullptr, nullptr, why, sizeof why)) << why;
-        if (!p.layout->relayout_pending) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int at, count;
+        std::string with;
+    } cases[] = {
+        {"add lines", "first paragraph\nsecond", 6, 3, add},
+        {"remove lines", "first " + add + "second", 6, (int)add.size() - 3, "xyz"},
+        {"replace all", add, 0, (int)add.size(), add.substr(7) + "tail"},
+    };
+    for (const Case& c : cases) {
+        const std::string want = c.text.substr(0, c.at) + c.with + c.text.substr(c.at + c.count);
+        int completed = 0, refused = 0;
+        for (int n = 1; n < 200; ++n) {
+            SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n));
+            LayoutPair p("test", 48);
+            ASSERT_TRUE(p.ok());
+            p.set_text(c.text);
+            p.layout->cursor = p.layout->sel_begin = 3;
+            const std::vector<LineKey> before = p.lines();
+            tvkTestFailAllocation(n);
+            int r = p.replace(c.at, c.count, c.with);
+            tvkTestFailAllocation(0);
             EXPECT_LAYOUT_VALID(p);
-            EXPECT_EQ(textlayout_get_str_count(p.layout), p.count());
+            if (p.text() == want) {
+                ++completed;
+                EXPECT_EQ(r, (int)c.with.size());
+                EXPECT_EQ(p.text_lines(), p.fresh_lines());
+                EXPECT_EQ(p.layout->cursor, c.at + (int)c.with.size());
+            } else {
+                ++refused;
+                EXPECT_EQ(r, 0);
+                EXPECT_EQ(p.text(), c.text);
+                EXPECT_EQ(p.lines(), before);
+                EXPECT_EQ(p.layout->cursor, 3);
+                EXPECT_EQ(p.layout->sel_begin, 3);
+            }
         }
-        p.replace(0, 0, "");
-        EXPECT_LAYOUT_VALID(p);
-        EXPECT_EQ(p.text_lines(), p.fresh_lines());
+        EXPECT_GT(refused, 0) << c.name;
+        EXPECT_GT(completed, 0) << c.name;
     }
 }
 

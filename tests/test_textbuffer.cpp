@@ -21,23 +21,27 @@ struct Change {
 };
 
 // An observer of the test's own: records every onTextChanged call and the
-// content the buffer holds at that moment.
+// content the buffer holds at that moment; refuses the next `refuse` changes.
 struct Recorder {
     mObject base;
     ITextBufferObserver intf;
     const mTextBuffer* buffer;
     std::vector<Change>* calls;
     std::vector<std::string>* seen;
+    int refuse;
 };
 
 std::string content_of(const mTextBuffer* b) {
     return b->char_len > 0 ? std::string(b->buffer, (size_t)b->char_len) : std::string();
 }
 
-void recorder_changed(mObject* self, int begin, int del, int ins) {
+BOOL recorder_changed(mObject* self, int begin, int del, int ins) {
     Recorder* r = reinterpret_cast<Recorder*>(self);
     r->calls->push_back({begin, del, ins});
     if (r->buffer) r->seen->push_back(content_of(r->buffer));
+    if (r->refuse <= 0) return TRUE;
+    --r->refuse;
+    return FALSE;
 }
 
 const ITextBufferObserverVTable kRecorderTable = {offsetof(Recorder, intf), 0, recorder_changed};
@@ -45,7 +49,7 @@ const ITextBufferObserverVTable kRecorderTable = {offsetof(Recorder, intf), 0, r
 struct RecordingObserver {
     std::vector<Change> calls;
     std::vector<std::string> seen;
-    Recorder rec{{nullptr}, {&kRecorderTable}, nullptr, &calls, &seen};
+    Recorder rec{{nullptr}, {&kRecorderTable}, nullptr, &calls, &seen, 0};
     explicit RecordingObserver(const mTextBuffer* b = nullptr) { rec.buffer = b; }
     ITextBufferObserver* intf() { return &rec.intf; }
 };
@@ -379,6 +383,52 @@ TEST_F(TextBufferTest, ObserversNoDuplicatesNewestFirst) {
     // Deleting the buffer frees the remaining node without calling it.
     drop(b);
     EXPECT_EQ(c.calls.size(), 2u);
+}
+
+// An observer that refuses a change (it ran out of memory laying it out): the
+// buffer puts the old content back, whichever way it kept the deleted bytes
+// (in place, in a block of their own, in its spare room, rotated behind the
+// tail), answers 0, and tells the observers that had taken the change of its
+// undoing.
+TEST_F(TextBufferTest, ARefusedChangeIsUndone) {
+    std::string digits;
+    for (int i = 0; i < 400; ++i) digits += (char)('0' + i % 10);
+    const struct {
+        const char* name;
+        int size;  // of `digits` taken as the content
+        int at, count;
+        std::string with;
+    } cases[] = {
+        {"a keystroke", 400, 5, 3, "XYZW"},
+        {"many bytes overwritten", 400, 0, 100, std::string(100, 'Q')},
+        {"a few bytes past the new end", 400, 10, 50, "Q"},
+        {"spare room past the content", 330, 0, 68, ""},
+        {"rotated behind the tail", 400, 2, 397, "Q"},
+        {"a growth", 400, 5, 2, std::string(300, 'G')},
+        {"at the end", 400, 400, 0, "tail"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string old = digits.substr(0, (size_t)c.size);
+        mTextBuffer* b = with(old);
+        RecordingObserver refusing(b), taking(b);
+        TE_ICALL(I(b), addObserver, refusing.intf());
+        TE_ICALL(I(b), addObserver, taking.intf());  // told first
+        refusing.rec.refuse = 1;
+        EXPECT_EQ(TE_ICALL(I(b), replace, c.at, c.count, c.with.data(), (int)c.with.size()), 0);
+        EXPECT_EQ(content_of(b), old);
+        EXPECT_BUFFER_OK(b);
+        const int ins = (int)c.with.size();
+        EXPECT_EQ(refusing.calls, (std::vector<Change>{{c.at, c.count, ins}}));
+        EXPECT_EQ(taking.calls, (std::vector<Change>{{c.at, c.count, ins}, {c.at, ins, c.count}}));
+        ASSERT_EQ(taking.seen.size(), 2u);
+        EXPECT_EQ(taking.seen[0], old.substr(0, (size_t)c.at) + c.with + old.substr((size_t)(c.at + c.count)));
+        EXPECT_EQ(taking.seen[1], old);
+        // Taken the next time.
+        EXPECT_EQ(TE_ICALL(I(b), replace, c.at, c.count, c.with.data(), ins), ins);
+        EXPECT_EQ(content_of(b), taking.seen[0]);
+        EXPECT_BUFFER_OK(b);
+    }
 }
 
 TEST_F(TextBufferTest, CheckerCatchesBrokenStructures) {

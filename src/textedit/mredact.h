@@ -71,12 +71,13 @@ extern mTextRender g_textRender;
 // Layout node: one visual line (leaf) or the sums of the lines below (inner).
 // ============================================================================
 
+// A leaf's record, and the first part of an inner node's (mTextLayoutInnerNode).
 struct mTextLayoutNode {
-    mCommArborNode base;  // _class: mTextLayoutNodeClass
+    mCommArborNode base;  // _class: mTextLayoutNodeClass; inner nodes mTextLayoutInnerNodeClass
     int str_count;   // bytes (line return included); inner: sum
     int text_count;  // characters (line return counts one); inner: sum
     int width;       // measured width in pixels; inner: the maximum below
-    int height;      // measured height + line spacing; inner: sum
+    int height;      // measured height + line spacing; inner: 0 (the sum is mTextLayoutInnerNode::height)
     int para_count;  // leaf: 1 when its last byte is a line return, else 0; inner: sum
     // Inner: the leaves below that may be a zero byte's line (one byte, no
     // width, no line return; see textlayout_zero_candidate); leaf: always 0.
@@ -85,6 +86,19 @@ struct mTextLayoutNode {
 
 struct mTextLayoutNodeClass {
     mCommArborNodeClass base;
+};
+
+// An inner node: the sums of the lines below, the heights' in 64 bits. A text
+// under 2 GiB can be far taller than 2^31 pixels (millions of tall lines),
+// while a leaf's own height, one measured line, fits an int; leaves stay
+// mTextLayoutNode records. Read any node's height with textlayout_node_height.
+struct mTextLayoutInnerNode {
+    mTextLayoutNode node;  // _class: mTextLayoutInnerNodeClass
+    int64_t height;        // the sum of the heights of the leaves below
+};
+
+struct mTextLayoutInnerNodeClass {
+    mTextLayoutNodeClass base;
 };
 
 enum {
@@ -106,7 +120,7 @@ struct mTextLayoutNodeSearchInfo {
     uint32_t text_count;  // characters before the line found
     uint32_t str_count;   // bytes before the line found
     int x_count;          // always 0: lines start at x = 0
-    int y_count;          // y of the found line's top
+    int64_t y_count;      // y of the found line's top
 };
 
 struct mTextLayoutNodeDiff {
@@ -121,6 +135,8 @@ struct mTextLayoutNodeDiff {
 // ============================================================================
 // Layout: the tree of visual lines, observer of the buffer.
 // ============================================================================
+
+struct te_text_scope;  // the measuring resources of one layout operation (layout_scope.h)
 
 // The cursor and the selection begin are each kept five ways: byte index,
 // character index, and the pixel position (x in its line, y of its line's
@@ -154,13 +170,16 @@ struct mTextLayout {
     int sel_begin_x, sel_begin_y, sel_begin_height, text_sel_begin;  // as for the cursor
     ITextLayoutContext* context;  // the editor; not owned
     PCLIPRGN dirty_area;          // content rectangles to repaint; created on first use, owned
-    int old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
-    int new_height;  // after a relayout: new bottom of the re-laid region
-    // A relayout could not finish (no device context, text iterator or line
-    // node), or a position could not be measured (no text iterator): the
-    // lines and the positions may not match the text, and the next relayout
-    // lays out the whole text and places the cursor again.
+    // Content y, as wide as the tree's heights.
+    int64_t old_height;  // after a relayout: old bottom of the re-laid region, -1: no height change
+    int64_t new_height;  // after a relayout: new bottom of the re-laid region
+    // A relayout of the whole text (reset: a new font or wrapping width) could
+    // not finish for want of memory or a device context: the lines are those
+    // of the last layout that did, and the next change lays out the whole text.
     BOOL relayout_pending;
+    // While a change is laid out: its text iterator and device context, which
+    // every measuring during the change borrows (layout_scope.h); null else.
+    te_text_scope* held_scope;
 };
 
 struct mTextLayoutClass {
@@ -328,6 +347,7 @@ TE_CLASS(mTextBuffer, mTextBufferClass, gmTextBufferClass)
 TE_CLASS(mTextIterator, mTextIteratorClass, gmTextIteratorClass)
 TE_CLASS(mTextRender, mTextRenderClass, gmTextRenderClass)
 TE_CLASS(mTextLayoutNode, mTextLayoutNodeClass, gmTextLayoutNodeClass)
+TE_CLASS(mTextLayoutInnerNode, mTextLayoutInnerNodeClass, gmTextLayoutInnerNodeClass)
 TE_CLASS(mTextLayout, mTextLayoutClass, gmTextLayoutClass)
 TE_CLASS(mRedactor, mRedactorClass, gmRedactorClass)
 
@@ -335,6 +355,7 @@ mObjectClass* mTextBufferClassConstructor(mObjectClass* table);
 mObjectClass* mTextIteratorClassConstructor(mObjectClass* table);
 mObjectClass* mTextRenderClassConstructor(mObjectClass* table);
 mObjectClass* mTextLayoutNodeClassConstructor(mObjectClass* table);
+mObjectClass* mTextLayoutInnerNodeClassConstructor(mObjectClass* table);
 mObjectClass* mTextLayoutClassConstructor(mObjectClass* table);
 mObjectClass* mRedactorClassConstructor(mObjectClass* table);
 

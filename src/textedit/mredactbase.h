@@ -22,10 +22,13 @@ struct ITextRender;
 
 // --- buffer observer -------------------------------------------------------------
 
+// onTextChanged answers FALSE when the observer cannot take the change (it
+// ran out of memory): its own state is then as before the change, and the
+// buffer undoes the change (see mTextBuffer_replace).
 struct ITextBufferObserverVTable {
     uint16_t _ITextBufferObserver_obj_offset;
     uint16_t _ITextBufferObserver_next_offset;
-    void (*onTextChanged)(mObject* self, int begin, int delcount, int insertcount);
+    BOOL (*onTextChanged)(mObject* self, int begin, int delcount, int insertcount);
 };
 struct ITextBufferObserver {
     const ITextBufferObserverVTable* _vtable;
@@ -119,7 +122,7 @@ struct ITextLayoutVTable {
     uint16_t _ITextLayout_next_offset;
     // First slot: the same operation as ITextBufferObserver's, so the layout's
     // ITextLayout pointer serves as its buffer observer.
-    void (*onTextChanged)(mObject* self, int begin, int delCount, int insertCount);
+    BOOL (*onTextChanged)(mObject* self, int begin, int delCount, int insertCount);
     int (*getCharIndex)(mObject* self, int* px, int* py, int* plineHeight, int* pstr_index);
     int (*getCharPos)(mObject* self, int index, int* px, int* py, int* plineHeight, BOOL bAsText);
     BOOL (*getTextBoundSize)(mObject* self, int* cx, int* cy);

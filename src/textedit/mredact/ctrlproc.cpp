@@ -14,6 +14,7 @@ void TextEditRegisterClasses(void) {
     mTextIteratorClassConstructor(&te_root_of(gmTextIteratorClass));
     mTextLayoutClassConstructor(&te_root_of(gmTextLayoutClass));
     mTextLayoutNodeClassConstructor(&te_root_of(gmTextLayoutNodeClass));
+    mTextLayoutInnerNodeClassConstructor(&te_root_of(gmTextLayoutInnerNodeClass));
     mTextRenderClassConstructor(&te_root_of(gmTextRenderClass));
     mRedactorClassConstructor(&te_root_of(gmRedactorClass));
 }

@@ -53,7 +53,8 @@ void _update_caret(mRedactor* self, te_caret_visible_proc callback) {
     RECT view;
     texteditor_get_view_rect(self, &view);
     HWND hwnd = hwnd_of(self);
-    if (x < view.left || x + self->caretWidth > view.right || y < view.top || y + self->caretHeight > view.bottom) {
+    if (x < view.left || (long long)x + self->caretWidth > view.right || y < view.top ||
+        (long long)y + self->caretHeight > view.bottom) {
         HideCaretEx(hwnd, TRUE);
         return;
     }

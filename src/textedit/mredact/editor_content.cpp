@@ -164,20 +164,28 @@ void _set_cont_changed(mRedactor* self, BOOL changed) {
     if (self && changed) self->flags |= VOR_TEF_CONTCHANGED;
 }
 
+int texteditor_replace(mRedactor* self, int at, int count, const char* bytes, int len) {
+    int before = te_buffer_count(self);
+    if (len <= 0) {
+        // What the buffer's clamping leaves to delete.
+        int gone = at < 0 || at > before || count < 0 ? 0 : count < before - at ? count : before - at;
+        TE_BCALL(self, replace, at, count, nullptr, 0);
+        return gone > 0 && te_buffer_count(self) == before ? -1 : 0;
+    }
+    int inserted = TE_BCALL(self, replace, at, count, bytes, len);
+    return inserted > 0 ? inserted : -1;
+}
+
 // Replaces `count` bytes at `at` by the first `len` bytes of `text`, converted
 // under the case styles; len <= 0 inserts nothing. Returns the bytes inserted,
 // or -1 when memory ran out: then nothing has changed.
 static int replace_converted(mRedactor* self, int at, int count, const char* text, int len) {
-    if (!text || len <= 0) {
-        TE_BCALL(self, replace, at, count, nullptr, 0);
-        return 0;
-    }
+    if (!text || len <= 0) return texteditor_replace(self, at, count, nullptr, 0);
     const char* copy = texteditor_case_copy(self, text, len);
     if (!copy) return -1;
-    int inserted = TE_BCALL(self, replace, at, count, copy, len);
+    int inserted = texteditor_replace(self, at, count, copy, len);
     free_case_copy(copy, text);
-    // The buffer refuses a growth it cannot allocate and changes nothing.
-    return inserted > 0 ? inserted : -1;
+    return inserted;
 }
 
 // --- whole text ----------------------------------------------------------------------------
@@ -280,13 +288,15 @@ void mRedactor_selectAll(mRedactor* self) {
 // --- cursor placement ----------------------------------------------------------------------
 
 // TEN_SELCHANGED after a cursor move: a plain move that removed a selection,
-// or a selecting move whose moving end landed elsewhere.
+// or a selecting move whose moving end landed elsewhere. (A move the layout
+// could not measure for want of memory changed nothing.)
 static void notify_sel_change(mRedactor* self, int oldSel, int oldCur, BOOL isSel) {
+    int sel = TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, TRUE);
     bool changed;
     if (isSel)
-        changed = TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, TRUE) != oldSel;
+        changed = sel != oldSel;
     else
-        changed = oldSel != oldCur;
+        changed = oldSel != oldCur && sel == TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, FALSE);
     if (changed) texteditor_notify(self, TEN_SELCHANGED);
 }
 
@@ -342,15 +352,15 @@ void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel) {
 
 // --- removal -------------------------------------------------------------------------------
 
-void _remove_one_char(mRedactor* self, int textPos) {
-    if (!te_editor_ready(self) || textPos < 0) return;
+int _remove_one_char(mRedactor* self, int textPos) {
+    if (!te_editor_ready(self) || textPos < 0) return 0;
     int strLen = 0;
     int strPos = TE_LCALL(self, textCount2Len, textPos, 1, &strLen);
-    if (strPos < 0) return;
+    if (strPos < 0) return -1;  // the character cannot be measured
     // A title cut inside a multi-byte character shares that character with
     // the text: it begins in the title, and no removal touches the title.
-    if (self->title_idx > 0 && strPos < self->title_idx) return;
-    TE_BCALL(self, replace, strPos, strLen, nullptr, -1);
+    if (self->title_idx > 0 && strPos < self->title_idx) return 0;
+    return texteditor_replace(self, strPos, strLen, nullptr, 0);
 }
 
 void _remove_chars(mRedactor* self, BOOL bback) {
@@ -361,9 +371,9 @@ void _remove_chars(mRedactor* self, BOOL bback) {
         if (self->title_idx > begin) return;
         if (bback && begin == end && self->textLayout->cursor == self->title_idx) return;
     }
-    if (begin != end)
-        TE_BCALL(self, replace, begin, end - begin, nullptr, -1);
-    else
-        _remove_one_char(self, bback ? self->textLayout->text_cursor - 1 : self->textLayout->text_cursor);
-    texteditor_notify(self, TEN_CHANGE);
+    int removed = begin != end ? texteditor_replace(self, begin, end - begin, nullptr, 0)
+                               : _remove_one_char(self, bback ? self->textLayout->text_cursor - 1
+                                                              : self->textLayout->text_cursor);
+    // A removal refused for want of memory changed nothing and is not reported.
+    if (removed >= 0) texteditor_notify(self, TEN_CHANGE);
 }

@@ -105,10 +105,7 @@ inline const ITextLayoutVTable& te_layout_ops(mRedactor* self) { return klass(se
 inline int te_buffer_count(mRedactor* self) { return TE_BCALL(self, getCount); }
 
 // b - a, saturated to the int range (extents of rectangles an application sends).
-inline int te_extent(int a, int b) {
-    long long d = (long long)b - a;
-    return d > INT_MAX ? INT_MAX : d < INT_MIN ? INT_MIN : (int)d;
-}
+inline int te_extent(int a, int b) { return te_sat((long long)b - a); }
 
 // Sends a notification code to the parent (added data 0).
 void texteditor_notify(mRedactor* self, int code);
@@ -142,7 +139,12 @@ void _change_caret_size(mRedactor* self);
 void _te_set_cursor(mRedactor* self, int pos, BOOL isSel);
 void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel);
 void _remove_chars(mRedactor* self, BOOL bback);
-void _remove_one_char(mRedactor* self, int textPos);
+// -1 when the removal was refused for want of memory (nothing changed).
+int _remove_one_char(mRedactor* self, int textPos);
+// The buffer's replace of `count` bytes at `at` by `len` bytes (len <= 0:
+// none); the bytes inserted, or -1 when the change was refused (the buffer
+// could not grow, or the layout could not take it): nothing changed then.
+int texteditor_replace(mRedactor* self, int at, int count, const char* bytes, int len);
 void _set_cont_changed(mRedactor* self, BOOL changed);
 // `text` itself, a converted copy (free it with FreeFixStr when it differs
 // from `text`), or null when the copy cannot be made.

@@ -42,8 +42,7 @@ int copy_or_cut(mRedactor* self, bool cut) {
     // A selection reaching into the title is not removed either: only
     // setTitle writes the title's bytes.
     if (!copied || (self->title_idx > 0 && begin < self->title_idx)) return end - begin;
-    TE_BCALL(self, replace, begin, end - begin, nullptr, -1);
-    texteditor_notify(self, TEN_CHANGE);
+    if (texteditor_replace(self, begin, end - begin, nullptr, 0) >= 0) texteditor_notify(self, TEN_CHANGE);
     return end - begin;
 }
 
@@ -70,7 +69,7 @@ void line_start_or_end(mRedactor* self, bool end, BOOL shift) {
     int x = 0, y = 0;
     TE_LCALL(self, getCursor, &x, &y, nullptr, shift);
     x = end ? klass(self)->ITextLayoutContext.getMetrics(te_obj(self), TEXTMETRICS_MAXWIDTH) : 0;
-    _te_set_cursor_pos(self, x, y + 1, shift);
+    _te_set_cursor_pos(self, x, te_sat((long long)y + 1), shift);
 }
 
 // Up and Down keep the pixel column. Up on the top line: 1, nothing moves.
@@ -78,7 +77,7 @@ int line_up_or_down(mRedactor* self, bool down, BOOL shift) {
     int x = 0, y = 0, h = 0;
     TE_LCALL(self, getCursor, &x, &y, &h, shift);
     if (!down && y <= 0) return 1;
-    _te_set_cursor_pos(self, x, down ? y + h + 1 : y - h + 1, shift);
+    _te_set_cursor_pos(self, x, te_sat(down ? (long long)y + h + 1 : (long long)y - h + 1), shift);
     return 0;
 }
 
@@ -223,9 +222,8 @@ int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags) {
         replaced = texteditor_get_text_char_size(self, begin);
         if (replaced < 0) return 0;  // the character under the cursor cannot be measured
     }
-    int inserted = TE_BCALL(self, replace, begin, replaced, n > 0 ? bytes : nullptr, n);
-    // A growth the buffer could not allocate changed nothing.
-    if (n > 0 && inserted <= 0) return 0;
+    // A change refused for want of memory changed nothing.
+    if (texteditor_replace(self, begin, replaced, bytes, n) < 0) return 0;
     texteditor_notify(self, TEN_CHANGE);
     _set_cont_changed(self, TRUE);
     return 0;

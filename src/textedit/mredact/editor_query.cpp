@@ -83,18 +83,16 @@ te_para_ref para_by_number(mTextLayout* layout, long long p) {
 // The line that holds byte `b`.
 te_line_ref line_by_str(mTextLayout* layout, long long b) { return seek_line(layout, TE_DIM_STR, b); }
 
-int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
-
 bool has_title(const mRedactor* self) { return self->title_idx > 0; }
 int title_chars(const mRedactor* self) { return self->title_text_idx > 0 ? self->title_text_idx : 0; }
 
 // Bytes of the last `col` characters of the title: the title's part of the
-// paragraph or line in which the editable text begins.
+// paragraph or line in which the editable text begins; -1 when they cannot be
+// measured (the query then answers its failure value).
 int title_bytes_in(mRedactor* self, int col) {
     if (!has_title(self) || col <= 0) return 0;
     int bytes = 0;
-    TE_LCALL(self, textCount2Len, self->title_text_idx - col, col, &bytes);
-    return bytes;
+    return TE_LCALL(self, textCount2Len, self->title_text_idx - col, col, &bytes) < 0 ? -1 : bytes;
 }
 
 // Visible bytes from byte `pos`, up to the next line return, zero byte or end
@@ -182,7 +180,7 @@ int visible_para_bytes(mRedactor* self, int pos, int count) {
     if (end > count) end = count;
     long long zeros_to_end = close.line ? close.zeros : textlayout_zero_candidate(textlayout_root(layout));
     if (zeros_to_end > at.zeros) end = first_zero_byte(self, at.zeros, pos, end);
-    return end > pos ? clamp_int(end - pos) : 0;
+    return end > pos ? te_sat(end - pos) : 0;
 }
 
 int caret_text_pos(mRedactor* self, BOOL isSel, int* height, int* y) {
@@ -249,7 +247,7 @@ int mRedactor_getLineCount(mRedactor* self) {
         mCommArborLeafIterator it = textlayout_leaf_iterator(layout, tail.line);
         for (mCommArborNode* c = &tail.line->base; c && te_node(c)->height > 0; c = klass(&it)->next(&it)) ++n;
     }
-    return clamp_int(n);
+    return te_sat(n);
 }
 
 // --- lengths ----------------------------------------------------------------------------
@@ -258,6 +256,7 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     if (!te_editor_ready(self) || index < 0) return -1;
     int count = te_buffer_count(self);
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    if (b < 0) return -1;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
     if (b > 0 || self->textLayout->relayout_pending) {
@@ -281,7 +280,7 @@ int mRedactor_getParaLength(mRedactor* self, int index, int* startPos) {
     mTextLayoutNode* root = textlayout_root(self->textLayout);
     long long zeros_to_end = para.close.line ? para.close.zeros : root ? textlayout_zero_candidate(root) : 0;
     if (zeros_to_end > para.zeros) end = first_zero_byte(self, para.zeros, para.str_start, end);
-    return end > para.str_start ? clamp_int(end - para.str_start) : 0;
+    return end > para.str_start ? te_sat(end - para.str_start) : 0;
 }
 
 int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
@@ -289,6 +288,7 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     mTextLayout* layout = self->textLayout;
     int count = te_buffer_count(self);
     int b = paraNo == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    if (b < 0) return -1;
     int col = 0;
     texteditor_add_title_content(self, &paraNo, &col, FALSE);
 
@@ -301,8 +301,8 @@ int mRedactor_getParaLengthInMChar(mRedactor* self, int paraNo, int* startPos) {
     long long chars = para.text_end - cs;
     if (para.close.line && chars > 0) --chars;  // its line return
     if (has_title(self) && paraNo == self->title_paracount) chars -= self->title_last_para_text_index;
-    if (startPos) *startPos = clamp_int(bs + b);
-    return clamp_int(chars);
+    if (startPos) *startPos = te_sat(bs + b);
+    return te_sat(chars);
 }
 
 namespace {
@@ -321,9 +321,13 @@ int line_length_at(mRedactor* self, int lineNo, const te_line_ref& at, int count
     }
     if (has_title(self) && lineNo == self->title_linecount) {
         chars -= self->title_last_line_text_index;
-        if (!bMChar) bytes -= title_bytes_in(self, self->title_last_line_text_index);
+        if (!bMChar) {
+            int title = title_bytes_in(self, self->title_last_line_text_index);
+            if (title < 0) return -1;
+            bytes -= title;
+        }
     }
-    if (startPos) *startPos = clamp_int(s);
+    if (startPos) *startPos = te_sat(s);
     return bMChar ? chars : bytes;
 }
 
@@ -344,6 +348,7 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
     if (index == -1) return klass(self)->getText(self, buffer, len);
     int count = te_buffer_count(self);
     int b = index == 0 ? title_bytes_in(self, self->title_last_para_text_index) : 0;
+    if (b < 0) return 0;
     int col = 0;
     texteditor_add_title_content(self, &index, &col, FALSE);
     int p = b;
@@ -351,7 +356,7 @@ int mRedactor_getParaText(mRedactor* self, int index, int start, int len, char* 
         // Column 0 of a paragraph is its start: after the line that closes
         // the one before it.
         te_line_ref prev = para_end_line(self->textLayout, (long long)index - 1);
-        p = clamp_int(prev.line ? prev.str_start + prev.line->str_count : prev.str_start);
+        p = te_sat(prev.line ? prev.str_start + prev.line->str_count : prev.str_start);
     } else if (index > 0) {
         p = TE_LCALL(self, getIndexByPara, index, b, nullptr, FALSE);
     }
@@ -375,6 +380,7 @@ int mRedactor_getLineText(mRedactor* self, int index, int start, int len, char* 
     int col = 0;
     texteditor_add_title_content(self, &index, &col, TRUE);
     int b = app_index == 0 ? title_bytes_in(self, self->title_last_line_text_index) : 0;
+    if (b < 0) return 0;
     // The line is found once: its column b is where the text starts, as the
     // layout's getIndexByLine answers it, and its length bounds the copy.
     te_line_ref at = line_by_number(self->textLayout, index);

@@ -26,10 +26,6 @@
 #include "editor_internal.h"
 
 
-// Clamps a wide intermediate into int, so that conversions of the layout's
-// far-right edge (2^30 - 1 without wrapping) cannot overflow.
-static int te_sat(int64_t v) { return (int)std::clamp<int64_t>(v, INT_MIN, INT_MAX); }
-
 // A scroll step as a signed amount.
 static int step_of(DWORD step) { return step > (DWORD)INT_MAX ? INT_MAX : (int)step; }
 
@@ -208,7 +204,7 @@ void _update_height_changed(mRedactor* self, int ny) {
     // area never reaches above the view: the top margin keeps its pixels.
     RECT rc;
     texteditor_get_view_rect(self, &rc);
-    int change = std::min(layout->old_height, layout->new_height);
+    int64_t change = std::min(layout->old_height, layout->new_height);
     rc.top = std::max(rc.top, te_sat((int64_t)change - ny + self->margins.top));
     if (rc.top >= rc.bottom || rc.left >= rc.right) return;
     ScrollWindow(hwnd, 0, te_sat((int64_t)layout->new_height - layout->old_height), &rc, nullptr);
@@ -320,14 +316,26 @@ void _make_caret_visible(mRedactor* self, int x, int y, int /*width*/, int heigh
 // collapses the selection onto it; then the view follows the cursor.
 static void page_move_cursor(mRedactor* self, int d) {
     mTextLayout* l = self->textLayout;
+    int x = l->cursor_x, y = te_sat((int64_t)l->cursor_y + d), height = l->cursor_height, byte = l->cursor;
+    int t = TE_LCALL(self, getCharIndex, &x, &y, &height, &byte);
+    if (t < 0) {
+        // The line there cannot be measured (out of memory): the cursor stays.
+        _update_caret(self, _make_caret_visible);
+        return;
+    }
     // The selection that disappears must be repainted unselected.
     if (l->sel_begin != l->cursor) textlayout_updateselection(l);
-    l->cursor_y = te_sat((int64_t)l->cursor_y + d);
-    l->text_cursor = TE_LCALL(self, getCharIndex, &l->cursor_x, &l->cursor_y, &l->cursor_height, &l->cursor);
+    l->cursor_x = x;
+    l->cursor_y = y;
+    l->cursor_height = height;
+    l->cursor = byte;
+    l->text_cursor = t;
     // A point below the text lands at its end; take that position's true
     // pixel place (the end of the last line, or the empty last line).
-    if (l->cursor >= te_buffer_count(self) && te_buffer_count(self) > 0)
-        l->text_cursor = TE_LCALL(self, getCharPos, l->cursor, &l->cursor_x, &l->cursor_y, &l->cursor_height, FALSE);
+    if (l->cursor >= te_buffer_count(self) && te_buffer_count(self) > 0) {
+        int c = TE_LCALL(self, getCharPos, l->cursor, &l->cursor_x, &l->cursor_y, &l->cursor_height, FALSE);
+        if (c >= 0) l->text_cursor = c;
+    }
     if (l->cursor_y <= self->title_y) {
         l->cursor_x = self->title_x;
         l->cursor_y = self->title_y;

@@ -10,24 +10,37 @@
 //    if the text ends with a line return, the last leaf is the empty last line
 //    with the context's default line height; any other null-key leaf has
 //    height 0 and width 0.
-// relayout_pending marks the exception: a relayout could not finish for want
-// of memory or a device context, and the next one lays out the whole text.
+// relayout_pending marks the exception: a reset could not finish for want of
+// memory or a device context, the lines are those of the layout before it,
+// and the next change lays out the whole text.
 //
 // The buffer calls onTextChanged after every replace (the layout's
 // ITextLayout pointer is the buffer's observer); reset lays out the whole
 // text again, when the font or the wrapping width changed.
-#include "layout_internal.h"
+//
+// A change is taken whole or not at all: onTextChanged holds one text
+// iterator and device context for the relayout, the placing of the cursor
+// and the context's caret update, so that past the relayout nothing can fail;
+// when the relayout cannot finish, the lines, the cursor and the selection
+// stay as they were, the context is not told, and the answer FALSE makes the
+// buffer undo the change.
+#include "layout_scope.h"
 
 #include <cstdint>
 
 mTextLayoutClass gmTextLayoutClass = te_class_table<mTextLayoutClass>(mTextLayoutClassConstructor);
 
+// Inner nodes sum the heights in 64 bits (mTextLayoutInnerNode); leaves are
+// plain line records.
 static mCommArborNode* mTextLayout_newNode(mTextLayout*) {
-    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
+    mObject* n = tvkNewObject(&gmTextLayoutInnerNodeClass, 0);
     return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
 }
 
-static mCommArborNode* mTextLayout_newLeaf(mTextLayout* self) { return mTextLayout_newNode(self); }
+static mCommArborNode* mTextLayout_newLeaf(mTextLayout*) {
+    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
+    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+}
 
 static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
     gmCommArborClass.base.construct(te_obj(self), addData);
@@ -43,9 +56,11 @@ static void mTextLayout_destroy(mTextLayout* self) {
     gmCommArborClass.base.destroy(te_obj(self));
 }
 
-void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount) {
-    if (!self) return;
-    textlayout_relayout(self, begin, delCount, insertCount);
+BOOL mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount) {
+    if (!self) return FALSE;
+    te_text_scope sc(self, 0);
+    te_scope_hold hold(self, &sc);
+    if (!sc.ready() || !textlayout_relayout(self, begin, delCount, insertCount)) return FALSE;
     if (self->sel_begin != self->cursor) textlayout_updateselection(self);
     int64_t c = (int64_t)begin + insertCount;
     int total = textlayout_get_str_count(self);
@@ -54,6 +69,7 @@ void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int i
         mTextLayout_getCharPos(self, self->cursor, &self->cursor_x, &self->cursor_y, &self->cursor_height, FALSE);
     textlayout_resetsel(self);
     textlayout_update_caret(self);
+    return TRUE;
 }
 
 // The first character boundary at or after byte `index` (clamped to the
@@ -74,7 +90,14 @@ static int char_boundary(mTextLayout* self, int index) {
 
 void mTextLayout_reset(mTextLayout* self) {
     if (!self) return;
-    textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self));
+    te_text_scope sc(self, 0);
+    te_scope_hold hold(self, &sc);
+    if (!sc.ready() || !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {
+        // The lines stay those of the old font or width, and so do the
+        // positions measured on them.
+        self->relayout_pending = TRUE;
+        return;
+    }
     self->cursor = char_boundary(self, self->cursor);
     self->sel_begin = char_boundary(self, self->sel_begin);
     self->text_cursor =

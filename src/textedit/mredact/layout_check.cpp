@@ -34,13 +34,16 @@ bool check_node_key(const mCommArbor*, const mCommArborNode* node, void*, char* 
         if (t->zero_count != 0) return fail(why, n, "leaf %p has zero_count %d", (const void*)node, t->zero_count);
         return true;
     }
+    // An inner node is an inner node's record, whose sum of heights is its own.
+    if (!_tolvik_vorInstanceOf(te_obj(node), tvk_root_table(&gmTextLayoutInnerNodeClass)) || t->height != 0)
+        return fail(why, n, "node %p level %d is no inner node's record", (const void*)node, node->level);
     long long s = 0, c = 0, h = 0, p = 0, z = 0;
     int w = 0;
     for (const mCommArborNode* ch = node->children; ch; ch = ch->next) {
         const mTextLayoutNode* k = tnode(ch);
         s += k->str_count;
         c += k->text_count;
-        h += k->height;
+        h += textlayout_node_height(k);
         p += k->para_count;
         z += textlayout_zero_candidate(k);
         if (k->width > w) w = k->width;
@@ -48,12 +51,13 @@ bool check_node_key(const mCommArbor*, const mCommArborNode* node, void*, char* 
     if (z != t->zero_count)
         return fail(why, n, "node %p level %d: zero_count %d but children hold %lld", (const void*)node, node->level,
                     t->zero_count, z);
-    if (s != t->str_count || c != t->text_count || h != t->height || p != t->para_count || w != t->width)
+    const long long height = textlayout_node_height(t);
+    if (s != t->str_count || c != t->text_count || h != height || p != t->para_count || w != t->width)
         return fail(why, n,
-                    "node %p level %d: key (str %d, text %d, height %d, para %d, width %d) but children sum to "
+                    "node %p level %d: key (str %d, text %d, height %lld, para %d, width %d) but children sum to "
                     "(%lld, %lld, %lld, %lld, max %d)",
-                    (const void*)node, node->level, t->str_count, t->text_count, t->height, t->para_count, t->width,
-                    s, c, h, p, w);
+                    (const void*)node, node->level, t->str_count, t->text_count, height, t->para_count, t->width, s,
+                    c, h, p, w);
     return true;
 }
 

@@ -71,18 +71,20 @@ int column_index(long long start, long long end, long long col, bool lr, BOOL* o
     return to_int(end);
 }
 
-// Byte length of `text_count` characters from byte `at`.
+// Byte length of `text_count` characters from byte `at`; -1 when they cannot
+// be measured (no text iterator or device context).
 int measure_bytes(mTextLayout* self, int at, int text_count) {
     te_text_scope sc(self, at);
-    if (!sc.seek(at)) return 0;
+    if (!sc.ready() || !sc.seek(at)) return -1;
     return textlayout_get_text_byte_length(sc.it, sc.dc(), text_count);
 }
 
-// Whole characters in `str_len` bytes from byte `at`; *pbytes the bytes they occupy.
+// Whole characters in `str_len` bytes from byte `at`; *pbytes the bytes they
+// occupy. -1 when they cannot be measured.
 int measure_count(mTextLayout* self, int at, int str_len, int* pbytes) {
     *pbytes = 0;
     te_text_scope sc(self, at);
-    if (!sc.seek(at)) return 0;
+    if (!sc.ready() || !sc.seek(at)) return -1;
     return textlayout_get_text_count_by_length(sc.it, sc.dc(), str_len, pbytes);
 }
 
@@ -91,6 +93,9 @@ bool single_byte(const mTextLayoutNode* line) { return line->str_count == line->
 }  // namespace
 
 // --- bytes and characters -------------------------------------------------------------
+
+// Both answer -1 (and leave the outputs preset) when a line they must measure
+// cannot be, for want of a text iterator or a device context.
 
 int mTextLayout_textCount2Len(mTextLayout* self, int text_index, int text_count, int* plen) {
     if (plen) *plen = 0;
@@ -112,14 +117,17 @@ int mTextLayout_textCount2Len(mTextLayout* self, int text_index, int text_count,
             byte = bs;
         else if (single_byte(line))
             byte = bs + (text_index - cs);
+        else if (int n = measure_bytes(self, bs, text_index - cs); n >= 0)
+            byte = bs + n;
         else
-            byte = bs + measure_bytes(self, bs, text_index - cs);
+            return -1;
     }
     if (want_len) {
-        if (line && single_byte(line) && (long long)text_count <= s.text + line->text_count - text_index)
-            *plen = text_count;
-        else
-            *plen = measure_bytes(self, byte, text_count);
+        int len = line && single_byte(line) && (long long)text_count <= s.text + line->text_count - text_index
+                      ? text_count
+                      : measure_bytes(self, byte, text_count);
+        if (len < 0) return -1;
+        *plen = len;
     }
     return byte;
 }
@@ -158,17 +166,19 @@ int mTextLayout_textLen2Count(mTextLayout* self, int str_index, int str_len, int
         } else {
             int m = 0;
             int n = measure_count(self, bs, str_index - bs, &m);
+            if (n < 0) return -1;
             result = cs + n;
             at = bs + m;
-            if (poutstr_index) *poutstr_index = at;
         }
     }
     if (want_range) {
         int m = 0;
         int n = measure_count(self, at, str_len, &m);
+        if (n < 0) return -1;
         if (ptext_count) *ptext_count = n;
         if (poutstr_count) *poutstr_count = m;
     }
+    if (poutstr_index) *poutstr_index = at;
     return result;
 }
 

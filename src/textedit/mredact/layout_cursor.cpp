@@ -37,30 +37,27 @@ void mark_current_selection(mTextLayout* self) {
         textlayout_update_selection_ex(self, &s, &c);
 }
 
-// Whether the line that starts at byte `first` with `str_count` bytes ends
-// with a line return.
-bool line_ends_with_lr(te_text_scope& sc, int first, int str_count) {
-    if (str_count <= 0 || !sc.it) return false;
-    int keep = sc.index();
-    sc.seek(first);
-    bool lr = TE_ICALL(sc.it, getCharType, str_count - 1) == TI_LINERETURN;
-    sc.seek(keep);
-    return lr;
-}
+// A line ends with a line return exactly when its para_count says so (the
+// layout's checker holds the two together).
+bool line_ends_with_lr(const mTextLayoutNode* line) { return line->para_count != 0; }
 
 struct te_hit {
     int x, bytes, chars;
+    bool ok;  // false: the line could not be measured (no iterator or device context)
 };
 
 // Walks the line from its first byte while the characters fit within X:
 // the position before the first character that does not fit wholly, or
 // before the line's line return.
 te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* line, int first, int X) {
-    te_hit hit{0, 0, 0};
+    te_hit hit{0, 0, 0, true};
+    if (X <= 0) return hit;
     te_text_scope sc(self, first);
-    if (!sc.seek(first) || X <= 0) return hit;
-    ITextRender* render = TE_ICALL(sc.it, getTextRender);
-    if (!render) return hit;
+    ITextRender* render = sc.ready() && sc.seek(first) ? TE_ICALL(sc.it, getTextRender) : nullptr;
+    if (!render) {
+        hit.ok = false;
+        return hit;
+    }
     HDC hdc = sc.dc();
     int remaining = X, left = line->str_count;
     while (remaining > 0 && left > 0) {
@@ -102,7 +99,8 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
     int X = *px, Y = *py;
     mTextLayoutNodeSearchInfo info;
     mTextLayoutNode* line = search_textlayout_node_by_pos(self, &info, X, Y, 0);
-    int x, y, height, byte, chr;
+    int x, height, byte, chr;
+    int64_t y;
     if (!line) {
         // Below the text: the end of the text, on the last leaf.
         mTextLayoutNode* last = textlayout_get_last_node(self);
@@ -120,20 +118,20 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
             byte = first;
             chr = first_char;
         } else if (X >= line->width) {
-            te_text_scope sc(self, 0);
-            int lr = line_ends_with_lr(sc, first, line->str_count) ? 1 : 0;
+            int lr = line_ends_with_lr(line) ? 1 : 0;
             x = line->width;
             byte = first + line->str_count - lr;
             chr = first_char + line->text_count - lr;
         } else {
             te_hit hit = textlayout_get_text_index_by_width(self, line, first, X);
+            if (!hit.ok) return -1;  // nothing written
             x = hit.x;
             byte = first + hit.bytes;
             chr = first_char + hit.chars;
         }
     }
     *px = x;
-    *py = y;
+    *py = te_sat(y);
     if (plineHeight) *plineHeight = height;
     if (pstr_index) *pstr_index = byte;
     return chr;
@@ -153,14 +151,13 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
     mTextLayoutNode* line = bAsText ? search_textlayout_node_by_textindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE)
                                     : search_textlayout_node_by_strindex(self, &info, probe, BTSF_RETLAST_IF_OUTOFRANGE);
     if (!line) return -1;
-    if (plineHeight) *plineHeight = line->height;
-    int first = (int)info.str_count, first_char = (int)info.text_count, top = info.y_count;
+    int first = (int)info.str_count, first_char = (int)info.text_count;
+    int64_t top = info.y_count, y = top;
     int start = bAsText ? first_char : first;
     int len = bAsText ? line->text_count : line->str_count;
-    int x = 0, y = top, result;
+    int x = 0, result;
     if (index >= start + len) {
-        te_text_scope sc(self, 0);
-        if (line_ends_with_lr(sc, first, line->str_count))
+        if (line_ends_with_lr(line))
             y = top + line->height;
         else
             x = line->width;
@@ -169,31 +166,25 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
         result = bAsText ? first : first_char;
     } else {
         te_text_scope sc(self, first);
-        int target = index, passed = 0;
-        if (sc.seek(first)) {
-            HDC hdc = sc.dc();
-            if (bAsText) {
-                target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
-            } else {
-                // A byte inside a multi-byte character (a title cut there, a
-                // continuation byte typed on its own) stands for the start
-                // of that character.
-                int whole = 0;
-                textlayout_get_text_count_by_length(sc.it, hdc, index - first, &whole);
-                target = first + whole;
-            }
-            if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
+        if (!sc.ready() || !sc.seek(first)) return -1;  // nothing written
+        HDC hdc = sc.dc();
+        int target, passed = 0;
+        if (bAsText) {
+            target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
         } else {
-            // Nothing inside the line can be measured (no iterator): the
-            // answer is the line's start, which the caller's position does not
-            // match until a relayout of the whole text places it again.
-            target = first;
-            self->relayout_pending = TRUE;
+            // A byte inside a multi-byte character (a title cut there, a
+            // continuation byte typed on its own) stands for the start of
+            // that character.
+            int whole = 0;
+            textlayout_get_text_count_by_length(sc.it, hdc, index - first, &whole);
+            target = first + whole;
         }
+        if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
         result = bAsText ? target : first_char + passed;
     }
     if (px) *px = x;
-    if (py) *py = y;
+    if (py) *py = te_sat(y);
+    if (plineHeight) *plineHeight = line->height;
     return result;
 }
 
@@ -238,14 +229,21 @@ static BOOL mTextLayout_setSelBegin(mTextLayout* self, int text_index) {
     return TRUE;
 }
 
+// A position that cannot be measured (no text iterator or device context)
+// leaves the cursor and the selection as they were.
 BOOL mTextLayout_setCursor(mTextLayout* self, int text_index, BOOL isSel) {
     if (!self) return TRUE;
     if (isSel) return mTextLayout_setSelBegin(self, text_index);
+    int t = clamp(text_index, 0, textlayout_get_text_count(self));
+    int x = 0, y = 0, height = self->cursor_height;
+    int byte = mTextLayout_getCharPos(self, t, &x, &y, &height, TRUE);
+    if (byte < 0) return TRUE;
     mark_current_selection(self);
-    self->text_cursor = clamp(text_index, 0, textlayout_get_text_count(self));
-    int byte = mTextLayout_getCharPos(self, self->text_cursor, &self->cursor_x, &self->cursor_y,
-                                      &self->cursor_height, TRUE);
-    self->cursor = byte < 0 ? 0 : byte;
+    self->text_cursor = t;
+    self->cursor = byte;
+    self->cursor_x = x;
+    self->cursor_y = y;
+    self->cursor_height = height;
     textlayout_resetsel(self);
     textlayout_update_caret(self);
     return TRUE;
@@ -253,9 +251,9 @@ BOOL mTextLayout_setCursor(mTextLayout* self, int text_index, BOOL isSel) {
 
 static int mTextLayout_setSelBeginPos(mTextLayout* self, int x, int y) {
     if (x == self->sel_begin_x && y == self->sel_begin_y) return self->text_sel_begin;
-    int total_height = textlayout_get_total_height(self);
+    int64_t total_height = textlayout_get_total_height(self);
     if (y < 0) y = 0;
-    if (y > total_height) y = total_height - 1;
+    if (y > total_height) y = (int)(total_height - 1);
     int maxw = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
     if (x < 0) x = 0;
     if (x > maxw) x = maxw;
@@ -272,11 +270,15 @@ int mTextLayout_setCursorPos(mTextLayout* self, int x, int y, BOOL isSel) {
     if (!self->text_buffer) return isSel ? self->text_sel_begin : self->text_cursor;
     if (isSel) return mTextLayout_setSelBeginPos(self, x, y);
     if ((x == self->cursor_x && y == self->cursor_y) || y > textlayout_get_total_height(self)) return self->text_cursor;
+    int height = self->cursor_height, byte = self->cursor;
+    int t = mTextLayout_getCharIndex(self, &x, &y, &height, &byte);
+    if (t < 0) return self->text_cursor;  // the point's line cannot be measured: nothing changes
     mark_current_selection(self);
     self->cursor_x = x;
     self->cursor_y = y;
-    self->text_cursor = mTextLayout_getCharIndex(self, &self->cursor_x, &self->cursor_y, &self->cursor_height,
-                                                 &self->cursor);
+    self->cursor_height = height;
+    self->cursor = byte;
+    self->text_cursor = t;
     textlayout_resetsel(self);
     textlayout_update_caret(self);
     return self->text_cursor;
@@ -292,22 +294,24 @@ int mTextLayout_getCursor(mTextLayout* self, int* px, int* py, int* pcursorHeigh
 
 // --- marking ---------------------------------------------------------------------------
 
+// Positions past the int range of content y stand at its end (INT_MAX), so
+// their bottoms are saturated too.
 void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end) {
     if (!self || !begin || !end) return;
+    int first_bottom = te_sat((long long)begin->y + begin->height);
     if (begin->y == end->y) {
-        RECT rc{begin->x, begin->y, end->x, begin->y + begin->height};
+        RECT rc{begin->x, begin->y, end->x, first_bottom};
         append_updaterc(self, &rc);
         return;
     }
     int w = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
-    int first_bottom = begin->y + begin->height;
     RECT first{begin->x, begin->y, w, first_bottom};
     append_updaterc(self, &first);
     if (first_bottom < end->y) {
         RECT middle{0, first_bottom, w, end->y};
         append_updaterc(self, &middle);
     }
-    RECT last{0, end->y, end->x, end->y + end->height};
+    RECT last{0, end->y, end->x, te_sat((long long)end->y + end->height)};
     append_updaterc(self, &last);
 }
 
@@ -317,13 +321,13 @@ void textlayout_updateselection(mTextLayout* self) {
     te_pos_triple begin = cursor_first ? cursor_triple(self) : sel_triple(self);
     te_pos_triple end = cursor_first ? sel_triple(self) : cursor_triple(self);
     if (self->old_height != -1 && self->old_height != self->new_height) {
-        int d = self->new_height - self->old_height;
-        int m = self->old_height > self->new_height ? self->old_height : self->new_height;
+        int64_t d = self->new_height - self->old_height;
+        int64_t m = self->old_height > self->new_height ? self->old_height : self->new_height;
         if (begin.y >= m) {
-            begin.y += d;
-            end.y += d;
+            begin.y = te_sat(begin.y + d);
+            end.y = te_sat(end.y + d);
         } else if (end.y >= m) {
-            end.y += d;
+            end.y = te_sat(end.y + d);
         }
         (cursor_first ? self->cursor_y : self->sel_begin_y) = begin.y;
         (cursor_first ? self->sel_begin_y : self->cursor_y) = end.y;

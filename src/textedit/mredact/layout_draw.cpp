@@ -25,14 +25,14 @@ int pos_of(ITextIterator* it) { return TE_ICALL(it, index); }
 
 }  // namespace
 
-// The line that holds the content y read through `py`; its left edge, top and
-// first byte are written back. Null (nothing written) below the text.
-static mTextLayoutNode* get_begin_line(mTextLayout* self, int* px, int* py, int* pindex) {
+// The line that holds content y `y`; its left edge, top and first byte are
+// written back. Null (nothing written) below the text.
+static mTextLayoutNode* get_begin_line(mTextLayout* self, int* px, int y, int64_t* ptop, int* pindex) {
     mTextLayoutNodeSearchInfo info;
-    mTextLayoutNode* line = search_textlayout_node_by_pos(self, &info, px ? *px : 0, py ? *py : 0, 0);
+    mTextLayoutNode* line = search_textlayout_node_by_pos(self, &info, px ? *px : 0, y, 0);
     if (!line) return nullptr;
     if (pindex) *pindex = (int)info.str_count;
-    if (py) *py = info.y_count;
+    if (ptop) *ptop = info.y_count;
     if (px) *px = 0;
     return line;
 }
@@ -106,14 +106,15 @@ static int textlayout_drawlines(mTextLayout* self, HDC hdc, int x_begin, int x, 
 
 void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int, int height) {
     if (!self || !self->context) return;
-    int bx = x, top = y, start = 0;
-    mTextLayoutNode* first = get_begin_line(self, &bx, &top, &start);
+    int bx = x, start = 0;
+    int64_t top = y;
+    mTextLayoutNode* first = get_begin_line(self, &bx, y, &top, &start);
     if (!first) return;
     mCommArborLeafIterator node_it = textlayout_leaf_iterator(self, first);
     te_text_scope sc(self, start);
     if (!sc.seek(start)) return;
     ITextLayoutContext* ctx = self->context;
-    int x0 = 0 - x, cy = top - y, left = first->str_count;
+    int x0 = 0 - x, cy = te_sat(top - y), left = first->str_count;
     TE_ICALL(ctx, setupDC, hdc);
     if (self->sel_begin == self->cursor) {
         textlayout_drawlines(self, hdc, x0, x0, &cy, &node_it, sc.it, left, &left, -1, height);
@@ -133,7 +134,7 @@ void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int, int height)
 BOOL mTextLayout_getTextBoundSize(mTextLayout* self, int* cx, int* cy) {
     mTextLayoutNode* root = textlayout_root(self);
     if (cx) *cx = root ? root->width : 0;
-    if (cy) *cy = root ? root->height : 0;
+    if (cy) *cy = te_sat(textlayout_get_total_height(self));
     return TRUE;
 }
 
@@ -151,16 +152,16 @@ static void foreach_empty_line(mTextLayout* self, long long yl, long long bottom
                                mObject* owner, void* user_param) {
     int h = textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT);
     if (h <= 0) return;  // no grid to step on
-    for (; yl < bottom; yl += h) proc(owner, 0, (int)yl, maxWidth, h, -1, user_param);
+    for (; yl < bottom; yl += h) proc(owner, 0, te_sat(yl), maxWidth, h, -1, user_param);
 }
 
 void mTextLayout_foreachLine(mTextLayout* self, int x, int y, int maxWidth, int maxHeight, CB_LINE_PROC proc,
                              mObject* proc_owern, void* user_param) {
     if (!self || !proc) return;
     long long bottom = (long long)y + maxHeight;
-    int bx = x, yi = y, first_byte = 0;
-    mTextLayoutNode* line = get_begin_line(self, &bx, &yi, &first_byte);
-    long long yl = yi;
+    int bx = x, first_byte = 0;
+    int64_t yl = y;
+    mTextLayoutNode* line = get_begin_line(self, &bx, y, &yl, &first_byte);
     int n = mTextLayout_getLineByIndex(self, first_byte, nullptr, FALSE);
     if (!line) line = textlayout_get_last_node(self);
     if (!line || line->height <= 0) {
@@ -171,7 +172,7 @@ void mTextLayout_foreachLine(mTextLayout* self, int x, int y, int maxWidth, int 
     }
     mCommArborLeafIterator node_it = textlayout_leaf_iterator(self, line);
     for (; line && yl < bottom; line = next_line(&node_it), ++n) {
-        proc(proc_owern, 0, (int)yl, line->width, line->height, n, user_param);
+        proc(proc_owern, 0, te_sat(yl), line->width, line->height, n, user_param);
         yl += line->height;
     }
     foreach_empty_line(self, yl, bottom, maxWidth, proc, proc_owern, user_param);

@@ -13,11 +13,17 @@
 // layout_seek.cpp      the descent by one of the tree's counts
 #pragma once
 
+#include <climits>
+
 #include "mredact.h"
+
+// A wide value saturated to the int range: content y (the tree sums heights
+// in 64 bits) where an operation answers in int, and wide intermediates.
+inline int te_sat(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 
 // --- layout operations (the ITextLayout slots) ------------------------------------
 
-void mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount);
+BOOL mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount);
 int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeight, int* pstr_index);
 int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* plineHeight, BOOL bAsText);
 BOOL mTextLayout_getTextBoundSize(mTextLayout* self, int* cx, int* cy);
@@ -52,13 +58,23 @@ ITextIterator* textlayout_iterator_at(mTextLayout* self, int index);  // null wi
 // --- the line tree --------------------------------------------------------------------
 
 inline mTextLayoutNode* te_node(mCommArborNode* n) { return te_cast<mTextLayoutNode>(n); }
+
+// An inner node's record (its level is above 0: newNode made it).
+inline mTextLayoutInnerNode* textlayout_inner(mTextLayoutNode* n) { return reinterpret_cast<mTextLayoutInnerNode*>(n); }
+inline const mTextLayoutInnerNode* textlayout_inner(const mTextLayoutNode* n) {
+    return reinterpret_cast<const mTextLayoutInnerNode*>(n);
+}
+// The height of a line, or the sum of the heights below an inner node.
+inline int64_t textlayout_node_height(const mTextLayoutNode* n) {
+    return n->base.level == 0 ? n->height : textlayout_inner(n)->height;
+}
 inline mTextLayoutNode* textlayout_root(mTextLayout* self) {
     return self && self->base.rootNode ? te_node(self->base.rootNode) : nullptr;
 }
 
 int textlayout_get_str_count(mTextLayout* self);
 int textlayout_get_text_count(mTextLayout* self);
-int textlayout_get_total_height(mTextLayout* self);
+int64_t textlayout_get_total_height(mTextLayout* self);
 mTextLayoutNode* textlayout_get_first_node(mTextLayout* self);
 mTextLayoutNode* textlayout_get_last_node(mTextLayout* self);
 
@@ -134,9 +150,22 @@ int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, cons
 // Re-lays one existing line in place.
 void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace);
 
+// A line's own key (a leaf's height is one measured line: an int).
+struct te_line_key {
+    int str_count, text_count, width, height, para_count;
+};
+te_line_key textlayout_line_key(const mTextLayoutNode* leaf);
+// Gives a leaf the key and passes the change up the tree.
+void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key);
+
 // --- relayout, dirty area, selection --------------------------------------------------
 
-void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount);
+// Brings the lines up to date after the buffer replaced delCount bytes at
+// `begin` by insertCount bytes (layout_relayout.cpp), measuring with the
+// layout's held scope when there is one. False when it could not finish (no
+// text iterator, device context or memory for a line): the lines, the dirty
+// area aside, are then exactly as they were, and the context was not told.
+bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount);
 void append_updaterc(mTextLayout* self, const RECT* rc);
 
 // A position triple: x, y of the line's top, the line's height.

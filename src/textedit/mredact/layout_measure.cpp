@@ -98,26 +98,33 @@ int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, cons
     return got;
 }
 
+te_line_key textlayout_line_key(const mTextLayoutNode* leaf) {
+    return {leaf->str_count, leaf->text_count, leaf->width, leaf->height, leaf->para_count};
+}
+
+void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key) {
+    const te_line_key old = textlayout_line_key(leaf);
+    leaf->str_count = key.str_count;
+    leaf->text_count = key.text_count;
+    leaf->width = key.width;
+    leaf->height = key.height;
+    leaf->para_count = key.para_count;
+    if (!leaf->base.parent) return;
+    mTextLayoutNodeDiff diff = {key.str_count - old.str_count, key.text_count - old.text_count,
+                                key.height - old.height,       old.width,
+                                key.width,                     key.para_count - old.para_count};
+    klass(&leaf->base)->changeKey(&leaf->base, &diff, 0);
+}
+
 void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace) {
     if (!node) return;
-    const mTextLayoutNode old = *node;
     int tc = 0;
     RECT b = {0, 0, 0, 0};
     int n = calc_line(txtit, hdc, -1, &tc, rcLimit, &b);
-    node->text_count = tc;
-    node->str_count = n;
-    if (n == 0 && old.str_count == 0) return;
-    if (n > 0) {
-        node->width = b.right;
-        node->height = b.bottom + linespace;
-        node->para_count = TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0;
-    } else {
-        // No text left for this line: it is emptied (and removed by the caller).
-        node->width = node->height = node->para_count = 0;
-    }
-    if (!node->base.parent) return;
-    mTextLayoutNodeDiff diff = {node->str_count - old.str_count, node->text_count - old.text_count,
-                                node->height - old.height,       old.width,
-                                node->width,                     node->para_count - old.para_count};
-    klass(&node->base)->changeKey(&node->base, &diff, 0);
+    if (n == 0 && node->str_count == 0) return;  // a null-key leaf stays empty
+    // No text left for the line: it is emptied (and removed by the caller).
+    te_line_key key = {0, 0, 0, 0, 0};
+    if (n > 0)
+        key = {n, tc, b.right, b.bottom + linespace, TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0};
+    textlayout_set_line_key(node, key);
 }

@@ -16,20 +16,56 @@
 // old and the new bottom covers the rest (old_height / new_height report the
 // change to the editor).
 //
-// Failures: without a device context or a text iterator nothing is measured
-// and the tree keeps describing the old text; when a new line node cannot be
-// made, the text left over is merged into the last line laid, so that the
-// lines still cover the content. Either way relayout_pending makes the next
-// relayout lay out the whole text. A change whose counts do not fit the tree
-// and the buffer is treated in the same way.
-#include "layout_internal.h"
+// A relayout either finishes or leaves the lines as they were. It runs in
+// three phases:
+//  1. the region's lines are re-laid in place, each one's old key kept aside;
+//  2. the lines the new text needs beyond them are added, and the empty last
+//     line when the text now ends with a line return: the only allocations;
+//  3. old lines left over are removed (deletion never allocates).
+// Should phase 1 or 2 run out of memory (or the text iterator or the device
+// context be missing from the start), the added lines go and the kept keys
+// come back, and the relayout answers false: the buffer then undoes the
+// change. Old lines left over at the end of the text keep their first one as
+// the empty last line when the text ends with a line return, so that phase 3
+// never needs a new one. A change whose counts do not fit the tree and the
+// buffer, or one after a relayout of the whole text that could not finish
+// (relayout_pending), lays out the whole text.
+#include "layout_scope.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
 // The longest character of the supported multi-byte character sets, in bytes.
 constexpr int kMaxCharBytes = 4;
+
+// The keys of the lines re-laid in place, in order from the begin line: a
+// few in place (a keystroke allocates nothing), more in a growing block.
+struct KeptKeys {
+    te_line_key small[8];
+    te_line_key* keys = small;
+    int count = 0, cap = 8;
+    KeptKeys() = default;
+    KeptKeys(const KeptKeys&) = delete;
+    KeptKeys& operator=(const KeptKeys&) = delete;
+    ~KeptKeys() {
+        if (keys != small) tvkFree(keys);
+    }
+    bool push(const te_line_key& k) {
+        if (count == cap) {
+            if (cap > INT32_MAX / 2) return false;
+            void* block = keys == small ? tvkMalloc(sizeof(te_line_key) * (size_t)cap * 2)
+                                        : tvkRealloc(keys, sizeof(te_line_key) * (size_t)cap * 2);
+            if (!block) return false;
+            if (keys == small) memcpy(block, small, sizeof small);
+            keys = static_cast<te_line_key*>(block);
+            cap *= 2;
+        }
+        keys[count++] = k;
+        return true;
+    }
+};
 
 struct Relayout {
     mTextLayout* self;
@@ -45,6 +81,18 @@ struct Relayout {
     RECT upd;       // where repainting starts
     mTextLayoutNode* end_line;
     mCommArborLeafIterator nodes;
+    // Undo: the begin line and the old keys of the lines re-laid from it, the
+    // lines added after them (a consecutive run) and an added empty last line.
+    mTextLayoutNode* begin_line;
+    KeptKeys kept;
+    mTextLayoutNode* last_kept;
+    mTextLayoutNode* first_added;
+    int added;
+    mTextLayoutNode* added_last_line;
+    // Phase 3: old lines to remove, `doomed` of them from `doomed_first`.
+    mTextLayoutNode* doomed_first;
+    int doomed;
+    bool doomed_to_end;  // they reach the end of the tree
 };
 
 mTextLayoutNode* cur(mCommArborLeafIterator* it) {
@@ -91,13 +139,18 @@ mTextLayoutNode* new_leaf(mTextLayout* self) {
     return n ? te_node(n) : nullptr;
 }
 
-void pass_up(mTextLayoutNode* line, const mTextLayoutNodeDiff& diff) {
-    if (line->base.parent) klass(&line->base)->changeKey(&line->base, const_cast<mTextLayoutNodeDiff*>(&diff), 0);
+// Re-lays line `line` in place at the text iterator, its old key kept aside
+// first; false (nothing changed) when there is no room to keep it.
+bool relay_kept(Relayout& r, mTextLayoutNode* line) {
+    if (!r.kept.push(textlayout_line_key(line))) return false;
+    r.last_kept = line;
+    calc_node(line, r.txtit, r.hdc, &r.limit, r.linespace);
+    return true;
 }
 
 // Step 1: the first line to lay out again; its first byte and top are read
 // back through begin_index and top.
-mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int* top) {
+mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64_t* top) {
     int total = textlayout_get_str_count(r.self);
     int64_t q = (int64_t)begin - (single_byte_font(r.hdc) ? 1 : kMaxCharBytes);
     if (q > total - 1) q = total - 1;
@@ -144,30 +197,37 @@ void find_region_end(Relayout& r, mTextLayoutNode* begin_line) {
     r.del = (int)sum;
 }
 
-void remove_rest(Relayout& r, int* old_height) {
-    for (mTextLayoutNode* line = cur(&r.nodes); line; line = cur(&r.nodes)) {
-        *old_height += line->height;
-        remove_current(&r.nodes);
-    }
+// Phase 3's removals, decided in phases 1 and 2: `n` lines from `first`.
+void doom(Relayout& r, mTextLayoutNode* first, int n, bool to_end) {
+    r.doomed_first = first;
+    r.doomed = n;
+    r.doomed_to_end = to_end;
 }
 
-// Step 4: re-lays the region's lines in place. Answers false when the text
-// ran out and the rest of the lines were removed.
+// Step 4: re-lays the region's lines in place. Answers false when a line's
+// old key could not be kept (nothing is re-laid then). When the text ran
+// out, the line that got no text and every line after it are doomed.
 bool relay_lines(Relayout& r) {
     mTextLayout* self = r.self;
-    int remembered = 0;
+    int64_t remembered = 0;
     for (mTextLayoutNode* line = cur(&r.nodes); line;) {
         if (!r.hchange) remembered = line->height;
-        if (line->str_count > 0) self->old_height += line->height;
+        int64_t old_h = line->height;
         int old_str = line->str_count;
-        calc_node(line, r.txtit, r.hdc, &r.limit, r.linespace);
+        if (!relay_kept(r, line)) return false;
+        if (old_str > 0) self->old_height += old_h;
         if (line->str_count == 0) {
-            remove_rest(r, &self->old_height);
+            int n = 0;
+            for (mCommArborLeafIterator it = textlayout_leaf_iterator(self, line); cur(&it); advance(&it)) {
+                if (cur(&it) != line) self->old_height += cur(&it)->height;
+                ++n;
+            }
+            doom(r, line, n, true);
             r.hchange = true;
-            return false;
+            return true;
         }
         if (!r.hchange && line->height == remembered) {
-            RECT rc = {r.upd.left, r.upd.top, r.maxwidth, r.upd.top + line->height};
+            RECT rc = {r.upd.left, r.upd.top, r.maxwidth, te_sat((long long)r.upd.top + line->height)};
             append_updaterc(self, &rc);
             r.upd.left = 0;
             r.upd.top = rc.bottom;
@@ -196,40 +256,19 @@ bool relay_lines(Relayout& r) {
     return true;
 }
 
-// Allocation failure while adding lines: the `rest` bytes that follow the last
-// laid line `line` (the text iterator stands at their start) join that line.
-void merge_rest(Relayout& r, mTextLayoutNode* line, int rest) {
-    int start = TE_ICALL(r.txtit, index);
-    int covered = 0;
-    int chars = textlayout_get_text_count_by_length(r.txtit, r.hdc, rest, &covered);
-    if (covered < rest) chars += rest - covered;  // bytes no character covers count one each
-    mTextLayoutNodeDiff diff = {rest, chars, 0, line->width, line->width, 0};
-    line->str_count += rest;
-    line->text_count += chars;
-    int para = line_return_before(r.txtit, start + rest) ? 1 : 0;
-    diff.paradiff = para - line->para_count;
-    line->para_count = para;
-    if (line->height <= 0) {
-        diff.hdiff = textlayout_metrics(r.self, TEXTMETRICS_DEFLINEHEIGHT) + r.linespace;
-        line->height = diff.hdiff;
-    }
-    pass_up(line, diff);
-    r.self->new_height += diff.hdiff;
-    r.self->relayout_pending = TRUE;
-}
-
 // Step 5, new text left over: lays it into new lines after the current one.
-void add_lines(Relayout& r) {
+// False when a line could not be added.
+bool add_lines(Relayout& r) {
     mTextLayout* self = r.self;
     r.hchange = true;
     mTextLayoutNode* line = cur(&r.nodes);
     if (!line) {
         line = textlayout_get_last_node(self);
         r.nodes = textlayout_leaf_iterator(self, line);
-        if (!line) return;
+        if (!line) return true;
     }
     if (line->str_count == 0) {
-        calc_node(line, r.txtit, r.hdc, &r.limit, r.linespace);
+        if (!relay_kept(r, line)) return false;
         r.ins -= line->str_count;
         if (line->str_count > 0) self->new_height += line->height;
     }
@@ -239,33 +278,79 @@ void add_lines(Relayout& r) {
         int n = calc_line(r.txtit, r.hdc, r.ins, &tc, &r.limit, &b);
         if (n <= 0) break;
         mTextLayoutNode* leaf = new_leaf(self);
-        if (leaf) {
-            leaf->str_count = n;
-            leaf->text_count = tc;
-            leaf->width = b.right;
-            leaf->height = b.bottom + r.linespace;
-            leaf->para_count = TE_ICALL(r.txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0;
-        }
-        if (!leaf || !insert_after_current(r, leaf)) {
-            TE_ICALL(r.txtit, reset, TE_ICALL(r.txtit, index) - n);
-            merge_rest(r, cur(&r.nodes), r.ins);
-            return;
-        }
+        if (!leaf) return false;
+        leaf->str_count = n;
+        leaf->text_count = tc;
+        leaf->width = b.right;
+        leaf->height = b.bottom + r.linespace;
+        leaf->para_count = TE_ICALL(r.txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0;
+        if (!insert_after_current(r, leaf)) return false;
+        if (r.added++ == 0) r.first_added = leaf;
         r.ins -= n;
         self->new_height += leaf->height;
     }
+    return true;
 }
 
-// Step 5, old lines left over: removes them up to the end of the region.
-void remove_lines(Relayout& r) {
+// Step 5, old lines left over: dooms them up to the end of the region. A
+// null-key line is not among them: it holds no bytes of the region (the
+// empty last line stays, or goes with drop_stale_last_line).
+void doom_left_over(Relayout& r) {
     r.hchange = true;
-    for (mTextLayoutNode* line = cur(&r.nodes); line; line = cur(&r.nodes)) {
+    mCommArborLeafIterator it = r.nodes;
+    mTextLayoutNode* first = cur(&it);
+    int n = 0;
+    for (mTextLayoutNode* line = first; line && line->str_count > 0; line = advance(&it)) {
         r.del -= line->str_count;
         r.self->old_height += line->height;
-        bool was_end = line == r.end_line;
-        remove_current(&r.nodes);
-        if (was_end || r.del <= 0) break;
+        ++n;
+        if (line == r.end_line || r.del <= 0) {
+            advance(&it);
+            break;
+        }
     }
+    doom(r, first, n, n > 0 && !cur(&it));
+}
+
+// Phase 2, the empty last line: a text that ends with a line return ends
+// with it, on which the cursor can stand. Its leaf is added here (false when
+// it cannot be), or, when old lines up to the end of the tree are doomed,
+// the first of them serves (emptied, its key kept aside); phase 3 gives it
+// its height.
+bool prepare_empty_last_line(Relayout& r) {
+    mTextLayout* self = r.self;
+    // The doomed lines are still counted in the tree: the new text's end is
+    // the buffer's.
+    if (!line_return_before(r.txtit, textlayout_buffer_count(self))) return true;
+    r.hchange = true;
+    if (r.doomed > 0 && r.doomed_to_end) {
+        mTextLayoutNode* first = r.doomed_first;
+        if (first->str_count > 0) {
+            // The line after the last one re-laid, so the kept keys stay
+            // in order from the begin line.
+            if (first != r.last_kept && !r.kept.push(textlayout_line_key(first))) return false;
+            textlayout_set_line_key(first, te_line_key{0, 0, 0, 0, 0});
+        }
+        mCommArborLeafIterator it = textlayout_leaf_iterator(self, first);
+        r.doomed_first = advance(&it);
+        --r.doomed;
+        return true;
+    }
+    mTextLayoutNode* last = textlayout_get_last_node(self);
+    if (!last || last->str_count == 0) return true;
+    mTextLayoutNode* leaf = new_leaf(self);
+    if (!leaf) return false;
+    r.nodes = textlayout_leaf_iterator(self, last);
+    if (!insert_after_current(r, leaf)) return false;
+    r.added_last_line = leaf;
+    return true;
+}
+
+// Phase 3: the doomed lines go, then a stale empty last line; the empty last
+// line gets its height.
+void remove_doomed(Relayout& r) {
+    mCommArborLeafIterator it = textlayout_leaf_iterator(r.self, r.doomed_first);
+    for (int i = 0; i < r.doomed && cur(&it); ++i) remove_current(&it);
 }
 
 // After the lines of the region: an empty last line whose line return is
@@ -275,35 +360,29 @@ void drop_stale_last_line(Relayout& r) {
     if (line_return_before(r.txtit, textlayout_get_str_count(self))) return;
     mTextLayoutNode* last = textlayout_get_last_node(self);
     if (!last || last->str_count != 0) return;
-    int h = last->height;
+    int64_t h = last->height;
     klass(&self->base)->deleteNode(&self->base, &last->base);
     self->old_height += h;
     if (h > 0) r.hchange = true;
 }
 
-// Step 6: a text that ends with a line return ends with the empty last line,
-// on which the cursor can stand.
-void ensure_empty_last_line(Relayout& r) {
+void size_empty_last_line(Relayout& r) {
     mTextLayout* self = r.self;
     if (!line_return_before(r.txtit, textlayout_get_str_count(self))) return;
-    r.hchange = true;
-    int h = textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT);
     mTextLayoutNode* last = textlayout_get_last_node(self);
-    if (!last) return;
-    if (last->str_count > 0) {
-        mTextLayoutNode* leaf = new_leaf(self);
-        if (!leaf) {
-            self->relayout_pending = TRUE;
-            return;
-        }
-        leaf->height = h;
-        r.nodes = textlayout_leaf_iterator(self, last);
-        if (!insert_after_current(r, leaf)) self->relayout_pending = TRUE;
-    } else if (last->height <= 0) {
-        mTextLayoutNodeDiff diff = {0, 0, h - last->height, last->width, last->width, 0};
-        last->height = h;
-        pass_up(last, diff);
-    }
+    if (last && last->str_count == 0 && last->height <= 0)
+        textlayout_set_line_key(last, te_line_key{0, 0, 0, textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT), 0});
+}
+
+// A relayout that could not finish: the added lines go and the kept keys
+// come back, in order from the begin line.
+void undo(Relayout& r) {
+    mTextLayout* self = r.self;
+    if (r.added_last_line) klass(&self->base)->deleteNode(&self->base, &r.added_last_line->base);
+    mCommArborLeafIterator it = textlayout_leaf_iterator(self, r.first_added);
+    for (int i = 0; i < r.added && cur(&it); ++i) remove_current(&it);
+    it = textlayout_leaf_iterator(self, r.begin_line);
+    for (int i = 0; i < r.kept.count && cur(&it); ++i, advance(&it)) textlayout_set_line_key(cur(&it), r.kept.keys[i]);
 }
 
 // Where repainting starts on the begin line: the width of its bytes before the
@@ -327,29 +406,35 @@ int prefix_width(Relayout& r, int begin_index, int begin) {
     return b.right;
 }
 
-void relayout_region(Relayout& r, int begin) {
+// Phases 1 and 2; false when they could not finish (the caller undoes them).
+bool relayout_region(Relayout& r, int begin) {
     mTextLayout* self = r.self;
-    int begin_index = 0, top = 0;
+    int begin_index = 0;
+    int64_t top = 0;
     mTextLayoutNode* begin_line = find_begin_line(r, begin, &begin_index, &top);
-    if (!begin_line) return;
+    if (!begin_line) return false;
+    r.begin_line = begin_line;
     self->old_height = self->new_height = top;
     TE_ICALL(r.txtit, reset, begin_index);
     r.del += begin - begin_index;
     r.ins += begin - begin_index;
     r.change_end = r.ins;
-    r.upd = RECT{0, top, 0, top};
+    // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
+    // nothing can be scrolled into view, and they end there.
+    r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
     if (begin > begin_index) r.upd.left = prefix_width(r, begin_index, begin);
 
     find_region_end(r, begin_line);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
-    if (relay_lines(r)) {
-        if (r.ins > 0)
-            add_lines(r);
-        else if (cur(&r.nodes) && r.del > 0)
-            remove_lines(r);
+    if (!relay_lines(r)) return false;
+    if (r.doomed == 0) {
+        if (r.ins > 0) {
+            if (!add_lines(r)) return false;
+        } else if (cur(&r.nodes) && r.del > 0) {
+            doom_left_over(r);
+        }
     }
-    drop_stale_last_line(r);
-    ensure_empty_last_line(r);
+    return prepare_empty_last_line(r);
 }
 
 }  // namespace
@@ -360,8 +445,8 @@ void append_updaterc(mTextLayout* self, const RECT* rc) {
     if (self->dirty_area) AddClipRect(self->dirty_area, rc);
 }
 
-void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount) {
-    if (!self) return;
+bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount) {
+    if (!self || !textlayout_root(self)) return false;
     int count = textlayout_buffer_count(self);
     int total = textlayout_get_str_count(self);
     if (self->relayout_pending || !change_fits(begin, delCount, insertCount, count, total)) {
@@ -369,34 +454,35 @@ void textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
         delCount = total;
         insertCount = count;
     }
+    te_text_scope sc(self, 0);
+    if (!sc.ready()) return false;  // nothing can be measured
     Relayout r{};
     r.self = self;
-    r.hdc = textlayout_root(self) ? textlayout_get_dc(self) : HDC_INVALID;
-    r.txtit = IsDCValid(r.hdc) ? textlayout_iterator_at(self, 0) : nullptr;
-    if (!r.txtit) {
-        // Nothing can be measured: the lines stay as they were.
-        self->relayout_pending = TRUE;
-        self->old_height = -1;
-        textlayout_release_dc(self, r.hdc);
-        textlayout_update(self, FALSE);
-        return;
-    }
-    self->relayout_pending = FALSE;
+    r.hdc = sc.dc();
+    r.txtit = sc.it;
     r.linespace = textlayout_metrics(self, TEXTMETRICS_LINESPACE);
     r.maxwidth = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
     r.limit = RECT{0, 0, r.maxwidth, textlayout_metrics(self, TEXTMETRICS_MAXHEIGHT)};
     r.del = delCount;
     r.ins = insertCount;
-    relayout_region(r, begin);
-
-    textlayout_release_dc(self, r.hdc);
-    TE_ICALL(r.txtit, releaseIterator);
+    const int64_t old_height = self->old_height, new_height = self->new_height;
+    if (!relayout_region(r, begin)) {
+        undo(r);
+        self->old_height = old_height;
+        self->new_height = new_height;
+        return false;
+    }
+    remove_doomed(r);
+    drop_stale_last_line(r);
+    size_empty_last_line(r);
+    self->relayout_pending = FALSE;
     if (r.hchange) {
-        int bottom = self->old_height > self->new_height ? self->old_height : self->new_height;
-        RECT rc = {0, r.upd.top, r.maxwidth, bottom};
+        int64_t bottom = self->old_height > self->new_height ? self->old_height : self->new_height;
+        RECT rc = {0, r.upd.top, r.maxwidth, te_sat(bottom)};
         append_updaterc(self, &rc);
     } else {
         self->old_height = -1;
     }
     textlayout_update(self, FALSE);
+    return true;
 }

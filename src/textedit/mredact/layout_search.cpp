@@ -52,9 +52,9 @@ int textlayout_get_text_count(mTextLayout* self) {
     return root ? root->text_count : 0;
 }
 
-int textlayout_get_total_height(mTextLayout* self) {
+int64_t textlayout_get_total_height(mTextLayout* self) {
     mTextLayoutNode* root = textlayout_root(self);
-    return root ? root->height : 0;
+    return root ? textlayout_node_height(root) : 0;
 }
 
 mTextLayoutNode* textlayout_get_first_node(mTextLayout* self) {

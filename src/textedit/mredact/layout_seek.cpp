@@ -18,7 +18,7 @@ long long dim_of(const mTextLayoutNode* n) {
     if constexpr (D == TE_DIM_PARA) return n->para_count;
     if constexpr (D == TE_DIM_STR) return n->str_count;
     if constexpr (D == TE_DIM_TEXT) return n->text_count;
-    if constexpr (D == TE_DIM_Y) return n->height;
+    if constexpr (D == TE_DIM_Y) return textlayout_node_height(n);
     return textlayout_zero_candidate(n);
 }
 
@@ -38,7 +38,7 @@ void add_node(te_sums* s, const mTextLayoutNode* n, long long sign = 1) {
     s->para += sign * n->para_count;
     s->str += sign * n->str_count;
     s->text += sign * n->text_count;
-    s->y += sign * n->height;
+    s->y += sign * textlayout_node_height(n);
     s->zero += sign * textlayout_zero_candidate(n);
 }
 

@@ -2,7 +2,9 @@
 // it (an inner node). The key is five integers: bytes, characters, width,
 // height and paragraph ends. Inner nodes hold the sums of their leaves, except
 // `width`, which is the widest leaf below, and also count the leaves below
-// that may be a zero byte's line (zero_count).
+// that may be a zero byte's line (zero_count). Inner nodes are
+// mTextLayoutInnerNode records, which sum the heights in 64 bits: millions of
+// tall lines pass 2^31 pixels long before a text reaches 2 GiB.
 //
 // Searching (compareNode) descends by byte index, character index or y; a node
 // that lies wholly before the sought item adds its key to the search record,
@@ -19,12 +21,15 @@
 
 mTextLayoutNodeClass gmTextLayoutNodeClass =
     te_class_table<mTextLayoutNodeClass>(mTextLayoutNodeClassConstructor);
+mTextLayoutInnerNodeClass gmTextLayoutInnerNodeClass =
+    te_class_table<mTextLayoutInnerNodeClass>(mTextLayoutInnerNodeClassConstructor);
 
 static void mTextLayoutNode_resetKey(mTextLayoutNode* self) {
     self->str_count = 0;
     self->text_count = 0;
     self->width = 0;
     self->height = 0;
+    if (self->base.level != 0) textlayout_inner(self)->height = 0;
     self->para_count = 0;
     self->zero_count = 0;
 }
@@ -37,7 +42,7 @@ static void mTextLayoutNode_recompute(mTextLayoutNode* self, mCommArborNode* chi
     const mTextLayoutNode* c = te_node(child);
     self->str_count += c->str_count;
     self->text_count += c->text_count;
-    self->height += c->height;
+    textlayout_inner(self)->height += textlayout_node_height(c);
     self->para_count += c->para_count;
     self->zero_count += textlayout_zero_candidate(c);
     if (c->width > self->width) self->width = c->width;
@@ -48,7 +53,7 @@ static int mTextLayoutNode_compareNode(mTextLayoutNode* self, void* searchInfo) 
     if (!info) return -1;
     uint32_t s = info->str_count + (uint32_t)self->str_count;
     uint32_t t = info->text_count + (uint32_t)self->text_count;
-    int y = (int)((int64_t)info->y_count + self->height);
+    int64_t y = info->y_count + textlayout_node_height(self);
     switch (info->type) {
         case TLNST_STR_INDEX:
             if (s > info->key.str_index) return 1;
@@ -91,7 +96,7 @@ static void pass_zero_change(mTextLayoutNode* leaf, int delta) {
 static void apply_diff(mTextLayoutNode* self, const mTextLayoutNodeDiff* d) {
     self->text_count += d->textdiff;
     self->str_count += d->strdiff;
-    self->height += d->hdiff;
+    textlayout_inner(self)->height += d->hdiff;
     self->para_count += d->paradiff;
     if (d->new_width > d->old_width) {
         if (d->new_width > self->width) self->width = d->new_width;
@@ -137,5 +142,16 @@ mObjectClass* mTextLayoutNodeClassConstructor(mObjectClass* table) {
     return table;
 }
 
+// The inner nodes' class: the node's key operations on the larger record.
+mObjectClass* mTextLayoutInnerNodeClassConstructor(mObjectClass* table) {
+    gmTextLayoutNodeClass.base.base.classConstructor(table);
+    mTextLayoutInnerNodeClass* t = te_table<mTextLayoutInnerNodeClass>(table);
+    t->base.base.base.super = te_table<mObjectClass>(&gmTextLayoutNodeClass);
+    t->base.base.base.typeName = "mTextLayoutInnerNode";
+    t->base.base.base.objSize = sizeof(mTextLayoutInnerNode);
+    return table;
+}
+
 static_assert(std::is_standard_layout_v<mTextLayoutNode> &&
               offsetof(mTextLayoutNode, str_count) == sizeof(mCommArborNode));
+static_assert(std::is_standard_layout_v<mTextLayoutInnerNode> && offsetof(mTextLayoutInnerNode, node) == 0);

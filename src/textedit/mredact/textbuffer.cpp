@@ -10,6 +10,14 @@
 // Allocation failures never lose content: a replace whose storage cannot grow
 // changes nothing, tells nobody and inserts nothing; a shrink that fails keeps
 // the larger block (still valid; the next replace tries again).
+//
+// A replace either completes or changes nothing: an observer that cannot take
+// the change (it ran out of memory laying it out) answers FALSE, and the
+// buffer puts the deleted bytes back (kept aside for that while the observers
+// run), tells the observers that had taken the change of its undoing, and
+// answers 0. The block shrinks only after the observers have answered, so
+// that the undoing always has room.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -77,12 +85,17 @@ static void set_textbuffer(mTextBuffer* self, const char* text, int len) {
 
 // --- observers ---------------------------------------------------------------------
 
-static void update_observers(mTextBuffer* self, int begin, int delcount, int insertcount) {
-    for (mTextBufferObserverNode* node = self->observers; node; node = node->next) {
+// Tells the observers of a change in list order; answers the one that refused
+// it (null when every one took it).
+static mTextBufferObserverNode* update_observers(mTextBuffer* self, int begin, int delcount, int insertcount,
+                                                 mTextBufferObserverNode* until = nullptr) {
+    for (mTextBufferObserverNode* node = self->observers; node && node != until; node = node->next) {
         ITextBufferObserver* observer = node->observer;
-        if (observer && observer->_vtable && observer->_vtable->onTextChanged)
-            TE_ICALL(observer, onTextChanged, begin, delcount, insertcount);
+        if (observer && observer->_vtable && observer->_vtable->onTextChanged &&
+            !TE_ICALL(observer, onTextChanged, begin, delcount, insertcount))
+            return node;
     }
+    return nullptr;
 }
 
 static mTextBufferObserverNode* find_observer(const mTextBuffer* self, const ITextBufferObserver* observer) {
@@ -114,13 +127,80 @@ static void copy_insert(char* dst, const char* src, int n) {
 }
 
 // The change itself, with every argument clamped and the storage already
-// large enough.
+// large enough (for the old and the new content alike).
 static void apply_replace(mTextBuffer* self, int at, int count, const char* str, int insert, int newlen) {
     if (insert != count && at + count < self->char_len)
         memmove(self->buffer + at + insert, self->buffer + at + count, (size_t)(self->char_len - at - count));
     self->char_len = newlen;
-    shrink_str_buffer(self);
     if (insert > 0) copy_insert(self->buffer + at, str, insert);
+}
+
+// The deleted bytes of a replace, kept while the observers decide, without
+// allocating where it can be helped: the first k = min(count, insert) of them,
+// which the inserted bytes overwrite, in place when few (a keystroke) or in a
+// block of their own; when the text shrinks, the rest of them go past the new
+// content: copied when few, else into the block's spare room past the old
+// content when it has enough, else rotated there in place behind the tail.
+struct te_kept_bytes {
+    enum { kInline = 64 };
+    enum Where { INLINE, SPARE, ROTATED };
+    char head_small[kInline];
+    char* head = head_small;
+    int k = 0;
+    char rest_small[kInline];
+    int rest = 0;
+    Where where = INLINE;
+    te_kept_bytes() = default;
+    te_kept_bytes(const te_kept_bytes&) = delete;
+    te_kept_bytes& operator=(const te_kept_bytes&) = delete;
+    ~te_kept_bytes() {
+        if (head != head_small) tvkFree(head);
+    }
+};
+
+// Sets the deleted bytes aside (k = min(count, insert) of them first); false,
+// with nothing changed, when their block cannot be had.
+static bool keep_deleted(mTextBuffer* self, int at, int count, int insert, te_kept_bytes* kept) {
+    kept->k = count < insert ? count : insert;
+    kept->rest = count - kept->k;
+    if (kept->k > te_kept_bytes::kInline) {
+        kept->head = static_cast<char*>(tvkMalloc((size_t)kept->k));
+        if (!kept->head) {
+            kept->head = kept->head_small;
+            return false;
+        }
+    }
+    if (kept->k > 0) memcpy(kept->head, self->buffer + at, (size_t)kept->k);
+    if (kept->rest <= 0) return true;
+    char* rest = self->buffer + at + kept->k;
+    if (kept->rest <= te_kept_bytes::kInline) {
+        memcpy(kept->rest_small, rest, (size_t)kept->rest);
+        kept->where = te_kept_bytes::INLINE;
+    } else if (self->max_size - self->char_len >= kept->rest) {
+        memcpy(self->buffer + self->char_len, rest, (size_t)kept->rest);
+        kept->where = te_kept_bytes::SPARE;
+    } else {
+        // The tail moves to where the inserted bytes end, the rest behind it.
+        std::rotate(rest, rest + kept->rest, self->buffer + self->char_len);
+        kept->where = te_kept_bytes::ROTATED;
+    }
+    return true;
+}
+
+// Puts the old content back after a replace of `count` bytes at `at` by
+// `insert` bytes that keep_deleted prepared and apply_replace carried out.
+static void undo_replace(mTextBuffer* self, int at, int count, int insert, int oldlen, const te_kept_bytes& kept) {
+    char* b = self->buffer;
+    int newlen = self->char_len;
+    if (kept.rest > 0 && kept.where == te_kept_bytes::ROTATED) {
+        std::rotate(b + at + kept.k, b + newlen, b + oldlen);
+    } else {
+        if (insert != count && at + insert < newlen) memmove(b + at + count, b + at + insert, (size_t)(newlen - at - insert));
+        if (kept.rest > 0)
+            memcpy(b + at + kept.k, kept.where == te_kept_bytes::INLINE ? kept.rest_small : b + oldlen, (size_t)kept.rest);
+    }
+    if (kept.k > 0) memcpy(b + at, kept.head, (size_t)kept.k);
+    self->char_len = oldlen;
 }
 
 static int mTextBuffer_replace(mTextBuffer* self, int at, int count, const char* str, int str_count) {
@@ -129,9 +209,9 @@ static int mTextBuffer_replace(mTextBuffer* self, int at, int count, const char*
     if (insert < 0) return 0;
     if (count < 0) count = 0;
     if (count > self->char_len - at) count = self->char_len - at;
-    int kept = self->char_len - count;
-    if (insert > INT_MAX - kept) return 0;  // the content would not fit an int
-    int newlen = kept + insert;
+    int kept_len = self->char_len - count;
+    if (insert > INT_MAX - kept_len) return 0;  // the content would not fit an int
+    int newlen = kept_len + insert;
 
     char* copy = nullptr;
     if (insert > 0 && points_into_storage(self, str)) {
@@ -140,13 +220,29 @@ static int mTextBuffer_replace(mTextBuffer* self, int at, int count, const char*
         memcpy(copy, str, (size_t)insert);
         str = copy;
     }
-    if (insert > count && newlen >= self->max_size && !alloc_str_buffer(self, newlen)) {
+    // With observers the change may be refused: its deleted bytes go aside
+    // first, then the block grows (a text that grows keeps nothing past it).
+    te_kept_bytes kept;
+    if ((self->observers && !keep_deleted(self, at, count, insert, &kept)) ||
+        (insert > count && newlen >= self->max_size && !alloc_str_buffer(self, newlen))) {
         tvkFree(copy);
         return 0;
     }
-    apply_replace(self, at, count, str, insert, newlen);
+    int oldlen = self->char_len;
+    if (kept.rest > 0 && kept.where == te_kept_bytes::ROTATED) {
+        copy_insert(self->buffer + at, str, insert);  // the tail already stands after it
+        self->char_len = newlen;
+    } else {
+        apply_replace(self, at, count, str, insert, newlen);
+    }
     tvkFree(copy);
-    update_observers(self, at, count, insert);
+    mTextBufferObserverNode* refused = update_observers(self, at, count, insert);
+    if (refused) {
+        undo_replace(self, at, count, insert, oldlen, kept);
+        update_observers(self, at, insert, count, refused);
+        insert = 0;
+    }
+    shrink_str_buffer(self);
     return insert;
 }
 
