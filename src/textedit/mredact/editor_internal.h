@@ -5,7 +5,8 @@
 //                     font, size and focus handling
 // editor_caret.cpp    caret size, placement and visibility
 // editor_view.cpp     view geometry, scroll bars, scrolling, repainting after changes
-// editor_content.cpp  text operations, limit, case copy, cursor placement, removal
+// editor_content.cpp  text operations, limit, case copy, removal
+// editor_cursor.cpp   cursor placement by character index and by content point
 // editor_keys.cpp     keyboard and character input, clipboard
 // editor_mouse.cpp    mouse input
 // editor_title.cpp    the read-only title prefix
@@ -134,10 +135,13 @@ void _update_caret(mRedactor* self, te_caret_visible_proc callback);
 void _update_caret_size(mRedactor* self);
 void _change_caret_size(mRedactor* self);
 
-// --- content (editor_content.cpp) --------------------------------------------------------
+// --- cursor placement (editor_cursor.cpp) -----------------------------------------------
 
 void _te_set_cursor(mRedactor* self, int pos, BOOL isSel);
 void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel);
+
+// --- content (editor_content.cpp) --------------------------------------------------------
+
 void _remove_chars(mRedactor* self, BOOL bback);
 // -1 when the removal was refused for want of memory (nothing changed).
 int _remove_one_char(mRedactor* self, int textPos);

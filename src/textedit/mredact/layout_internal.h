@@ -4,6 +4,7 @@
 //
 // layout.cpp           class table, construct/destroy, newNode/newLeaf,
 //                      onTextChanged, reset
+// layout_context.cpp   the wrappers of every call to the context and the buffer
 // layout_search.cpp    totals, first/last leaf, searches by byte, character, y
 // layout_measure.cpp   measuring routines, calc_line, calc_node
 // layout_relayout.cpp  textlayout_relayout

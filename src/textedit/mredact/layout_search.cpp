@@ -1,5 +1,4 @@
-// Walks and searches over the layout's line tree, and the layout's access to
-// its context and its buffer.
+// Walks and searches over the layout's line tree.
 //
 // The searches never look for the total itself: an index equal to the total
 // (or beyond it, clamped to it) lies beyond every line, and the tree then
@@ -7,38 +6,6 @@
 // accumulators holding the totals. Callers that want the end of the text
 // search for total - 1 and handle the end of the line found themselves.
 #include "layout_internal.h"
-
-// --- the context and the buffer -------------------------------------------------------
-
-int textlayout_metrics(mTextLayout* self, int type) {
-    return self && self->context ? TE_ICALL(self->context, getMetrics, type) : 0;
-}
-
-HDC textlayout_get_dc(mTextLayout* self) {
-    return self && self->context ? TE_ICALL(self->context, getDC) : HDC_INVALID;
-}
-
-void textlayout_release_dc(mTextLayout* self, HDC hdc) {
-    if (self && self->context && IsDCValid(hdc)) TE_ICALL(self->context, releaseDC, hdc);
-}
-
-void textlayout_update_caret(mTextLayout* self) {
-    if (self && self->context) TE_ICALL(self->context, updateCaret);
-}
-
-void textlayout_update(mTextLayout* self, BOOL immediately) {
-    if (self && self->context) TE_ICALL(self->context, update, immediately);
-}
-
-int textlayout_buffer_count(mTextLayout* self) {
-    if (!self || !self->text_buffer) return 0;
-    int n = TE_ICALL(self->text_buffer, getCount);
-    return n > 0 ? n : 0;
-}
-
-ITextIterator* textlayout_iterator_at(mTextLayout* self, int index) {
-    return self && self->text_buffer ? TE_ICALL(self->text_buffer, getAt, index) : nullptr;
-}
 
 // --- totals and the ends of the tree ----------------------------------------------------
 
