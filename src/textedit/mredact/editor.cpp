@@ -119,7 +119,7 @@ void mRedactor_beginSelection(mRedactor* self, HDC hdc) {
               element(self, (self->flags & VOR_TEF_FOCUS) ? HWE_BACK_SELECTED : HWE_BACK_SELECTED_NOFOCUS));
 }
 
-void mRedactor_endSelection(mRedactor* self, HDC hdc) { klass(self)->ITextLayoutContext.setupDC(te_obj(self), hdc); }
+void mRedactor_endSelection(mRedactor* self, HDC hdc) { TE_CCALL(self, setupDC, hdc); }
 
 HDC mRedactor_getDC(mRedactor* self) { return self ? GetSecondaryClientDC(hwnd_of(self)) : HDC_NONE; }
 
@@ -211,7 +211,7 @@ void mRedactor_onSetFocus(mRedactor* self, HWND other, LPARAM) {
     if (!te_editor_ready(self)) return;
     int count = te_buffer_count(self);
     if (count == (self->title_idx > 0 ? self->title_idx : 0))
-        klass(self)->ITextLayoutContext.updateCaret(te_obj(self));
+        TE_CCALL(self, updateCaret);
     else
         _update_caret(self, nullptr);  // show the caret where it is, without scrolling to it
 }

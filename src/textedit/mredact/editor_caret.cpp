@@ -28,7 +28,7 @@ BOOL mRedactor_enableCaret(mRedactor* self, BOOL enable) {
     if (enable) {
         if (!(self->flags & VOR_TEF_NOCARET)) return FALSE;
         self->flags &= ~VOR_TEF_NOCARET;
-        klass(self)->ITextLayoutContext.updateCaret(te_obj(self));
+        TE_CCALL(self, updateCaret);
         return TRUE;
     }
     if (self->flags & VOR_TEF_NOCARET) return FALSE;

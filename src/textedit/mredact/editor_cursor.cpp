@@ -63,7 +63,8 @@ void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel) {
     // The point just after the title can still hit inside it: the selection
     // hit test keeps x within the wrap width, and a character wider than the
     // view makes a wider line. Such a hit stands for the title's end.
-    if (self->title_idx > 0 && TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, isSel) < self->title_text_idx)
+    if (self->title_idx > 0 &&
+        TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, isSel) < self->title_text_idx)
         TE_LCALL(self, setCursor, self->title_text_idx, isSel);
     notify_sel_change(self, oldSel, oldCur, isSel);
 }

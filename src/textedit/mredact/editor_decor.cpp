@@ -14,8 +14,6 @@ BOOL mRedactor_needLineDecorative(mRedactor* self) {
     return self ? (BOOL)(GetWindowStyle(self->base.hwnd) & TES_BASELINE) : FALSE;
 }
 
-static int sat(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
-
 void mRedactor_lineDecorative(mRedactor* self, int, int y, int, int h, int, HDC hdc) {
     if (!self || y < self->title_y) return;
     long long start = 0;
@@ -33,7 +31,7 @@ void mRedactor_lineDecorative(mRedactor* self, int, int y, int, int h, int, HDC 
     // right margin, which scrolling the view does not repaint.
     long long shift = self->offX % 2;
     long long x = start + self->margins.left + shift;
-    DrawHVDotLine(hdc, sat(x), (int)ly, sat((long long)self->visWidth - start - shift), TRUE);
+    DrawHVDotLine(hdc, te_sat(x), (int)ly, te_sat((long long)self->visWidth - start - shift), TRUE);
 }
 
 // The layout's line procedure: the owner is the editor, the user data the

@@ -20,6 +20,7 @@
 
 #include "layout_internal.h"
 #include "mredact.h"
+#include "te_int.h"
 
 // --- class operations (slots of mRedactorClass) ------------------------------------
 
@@ -102,6 +103,9 @@ inline const ITextLayoutVTable& te_layout_ops(mRedactor* self) { return klass(se
 // Calls a buffer or layout operation through its class table.
 #define TE_BCALL(self, op, ...) (te_buffer_ops(self).op(te_obj((self)->textBuffer) __VA_OPT__(, ) __VA_ARGS__))
 #define TE_LCALL(self, op, ...) (te_layout_ops(self).op(te_obj((self)->textLayout) __VA_OPT__(, ) __VA_ARGS__))
+// Calls one of the editor's own layout-context operations through its class
+// table, so that a subclass's override is the one that runs.
+#define TE_CCALL(self, op, ...) (klass(self)->ITextLayoutContext.op(te_obj(self) __VA_OPT__(, ) __VA_ARGS__))
 
 inline int te_buffer_count(mRedactor* self) { return TE_BCALL(self, getCount); }
 

@@ -68,7 +68,7 @@ int paste(mRedactor* self) {
 void line_start_or_end(mRedactor* self, bool end, BOOL shift) {
     int x = 0, y = 0;
     TE_LCALL(self, getCursor, &x, &y, nullptr, shift);
-    x = end ? klass(self)->ITextLayoutContext.getMetrics(te_obj(self), TEXTMETRICS_MAXWIDTH) : 0;
+    x = end ? TE_CCALL(self, getMetrics, TEXTMETRICS_MAXWIDTH) : 0;
     _te_set_cursor_pos(self, x, te_sat((long long)y + 1), shift);
 }
 

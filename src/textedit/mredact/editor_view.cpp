@@ -104,7 +104,7 @@ void _update_content_view(mRedactor* self, BOOL bresetContent) {
             texteditor_clear_title_values(self);
     }
     _update_scrollbar(self);
-    klass(self)->ITextLayoutContext.updateCaret(te_obj(self));
+    TE_CCALL(self, updateCaret);
 }
 
 // --- scroll bars ---------------------------------------------------------------------

@@ -17,10 +17,8 @@
 #include <climits>
 
 #include "mredact.h"
+#include "te_int.h"
 
-// A wide value saturated to the int range: content y (the tree sums heights
-// in 64 bits) where an operation answers in int, and wide intermediates.
-inline int te_sat(long long v) { return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : (int)v; }
 
 // --- layout operations (the ITextLayout slots) ------------------------------------
 
