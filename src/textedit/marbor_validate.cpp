@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "marbor_internal.h"
+#include "te_check.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ struct marbor_check {
 }  // namespace
 
 __attribute__((format(printf, 2, 3))) static bool marbor_fail(const marbor_check& c, const char* fmt, ...) {
-    if (c.why && c.why_size) {
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(c.why, c.why_size, fmt, ap);
-        va_end(ap);
-    }
+    va_list ap;
+    va_start(ap, fmt);
+    te_check_failv(c.why, c.why_size, fmt, ap);
+    va_end(ap);
     return false;
 }
 

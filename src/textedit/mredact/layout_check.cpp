@@ -7,16 +7,6 @@
 
 #include "layout_internal.h"
 
-bool te_check_fail(char* why, size_t n, const char* fmt, ...) {
-    if (why && n) {
-        va_list ap;
-        va_start(ap, fmt);
-        vsnprintf(why, n, fmt, ap);
-        va_end(ap);
-    }
-    return false;
-}
-
 namespace {
 
 constexpr auto fail = te_check_fail;

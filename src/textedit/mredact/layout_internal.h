@@ -17,6 +17,7 @@
 #include <climits>
 
 #include "mredact.h"
+#include "../te_check.h"
 #include "te_int.h"
 
 
@@ -179,8 +180,6 @@ int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int 
 
 // --- checking -------------------------------------------------------------------------
 
-// Writes a checker's fault (printf-style) into `why` (n bytes); answers false.
-__attribute__((format(printf, 3, 4))) bool te_check_fail(char* why, size_t n, const char* fmt, ...);
 
 // Recomputes the layout's invariants from scratch, never through the
 // incremental paths: the tree's shape and counts (marbor_validate), every inner

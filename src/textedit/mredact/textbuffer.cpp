@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "../te_check.h"
 #include "mredact.h"
 
 mTextBufferClass gmTextBufferClass = te_class_table<mTextBufferClass>(mTextBufferClassConstructor);
@@ -361,10 +362,7 @@ static void mTextBuffer_destroy(mTextBuffer* self) {
 
 // --- checker -----------------------------------------------------------------------------
 
-static bool check_fail(char* why, size_t n, const char* what) {
-    if (why && n) snprintf(why, n, "%s", what);
-    return false;
-}
+static bool check_fail(char* why, size_t n, const char* what) { return te_check_fail(why, n, "%s", what); }
 
 // Counts the observer list with a bounded walk (a cycle never ends) and looks
 // for a node that appears twice or holds no observer.
