@@ -19,9 +19,7 @@
 
 #include "editor_internal.h"
 
-static DWORD style_of(const mRedactor* self) {
-    return GetWindowStyle(self->base.hwnd);
-}
+static DWORD style_of(const mRedactor* self) { return GetWindowStyle(self->base.hwnd); }
 
 void texteditor_clear_title_values(mRedactor* self) {
     self->title_text_idx = self->title_x = self->title_y = self->title_last_height = -1;
@@ -35,15 +33,9 @@ struct te_title_values {
 };
 
 static te_title_values title_values_of(const mRedactor* self) {
-    return {self->title_idx,
-            self->title_text_idx,
-            self->title_x,
-            self->title_y,
-            self->title_last_height,
-            self->title_paracount,
-            self->title_last_para_text_index,
-            self->title_linecount,
-            self->title_last_line_text_index};
+    return {self->title_idx,       self->title_text_idx,  self->title_x,
+            self->title_y,         self->title_last_height, self->title_paracount,
+            self->title_last_para_text_index, self->title_linecount, self->title_last_line_text_index};
 }
 
 static void set_title_values(mRedactor* self, const te_title_values& v) {
@@ -106,8 +98,7 @@ void texteditor_update_title(mRedactor* self) {
     self->title_y = y;
     self->title_last_height = height;
     self->title_text_idx = chars;
-    self->title_paracount =
-        TE_LCALL(self, getParaByIndex, self->title_text_idx, &self->title_last_para_text_index, TRUE);
+    self->title_paracount = TE_LCALL(self, getParaByIndex, self->title_text_idx, &self->title_last_para_text_index, TRUE);
     texteditor_update_title_line(self);
     // A new title leaves the cursor at the end of the bytes it inserted, which
     // stands inside the character a title cut inside one shares with the
@@ -147,8 +138,7 @@ void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL b
 }
 
 void texteditor_refresh_title(mRedactor* self) {
-    if (!te_editor_ready(self) || self->title_idx <= 0 || !(GetWindowStyle(self->base.hwnd) & TES_TITLE))
-        return;
+    if (!te_editor_ready(self) || self->title_idx <= 0 || !(GetWindowStyle(self->base.hwnd) & TES_TITLE)) return;
     int chars = title_characters(self);
     if (chars < 0) return;
     if (chars != self->title_text_idx) {
