@@ -1,7 +1,9 @@
 // The host's memory: its entry points under the allocation countdown (which
-// reaches the host's own containers), and the calls that allocate nothing.
+// reaches the host's own containers), the calls that allocate nothing, and
+// the bounds of the test log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override {
         tvkTestFailAllocation(0);
+        tvkTestLogEnable(TRUE);
         reset();
     }
     static void reset() {
@@ -170,4 +173,58 @@ TEST_F(HostMemory, TheControlsEverydayCallsAllocateNothing) {
     DestroyCaret(c);
     DestroyWindow(c);
     EXPECT_EQ(tvkTestAllocationCount(), 0);
+}
+
+// Off, the log records nothing; on, it keeps lengths and short prefixes of
+// what it is given and stays within its bounds, keeping the newest entries.
+TEST_F(HostMemory, TheLogIsOffUnlessTurnedOnAndBoundedWhenOn) {
+    HWND t = top();
+    const std::string big(1 << 20, 'x'), name(100, 'n');
+    tvkTestLogEnable(FALSE);
+    tvkTestLogClear();
+    Ping();
+    InvalidateRect(t, nullptr, TRUE);
+    ASSERT_TRUE(SetClipBoardData(name.c_str(), big.data(), big.size(), CBOP_NORMAL));
+    EXPECT_TRUE(tvkTestLog().empty());
+    EXPECT_EQ(tvkTestLogBytes(), 0u);
+
+    tvkTestLogEnable(TRUE);
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(SetClipBoardData(name.c_str(), big.data(), big.size(), CBOP_NORMAL));
+    auto sets = tvkTestLogOf(TvkEv::ClipboardSet);
+    ASSERT_EQ(sets.size(), 64u);
+    EXPECT_EQ(sets[0].b, 1 << 20);
+    EXPECT_EQ(sets[0].data, big.substr(0, kTvkLogDataBytes));
+    EXPECT_EQ(sets[0].name, name.substr(0, kTvkLogNameBytes));
+    EXPECT_LT(tvkTestLogBytes(), 64 * 1024u);
+    EXPECT_EQ(GetClipBoardDataLen(name.c_str()), 1 << 20);  // the store itself has every byte
+
+    // Past the bound in entries (small ones), and in bytes (entries carrying
+    // a name and a prefix): the older half goes, the newest stays.
+    const struct {
+        const char* what;
+        int calls;
+        std::function<void(int)> call;
+        std::function<bool(const TvkEvent&, int)> is_call;
+    } floods[] = {
+        {"caret creations", (int)kTvkLogMaxEvents + 100, [&](int i) { CreateCaret(t, nullptr, i, 1); },
+         [](const TvkEvent& e, int i) { return e.kind == TvkEv::CaretCreate && e.a == i; }},
+        {"clipboard sets", (int)(kTvkLogMaxBytes / sizeof(TvkEvent)),
+         [&](int i) {
+             char data[kTvkLogDataBytes + 1];
+             snprintf(data, sizeof data, "%0*d", (int)kTvkLogDataBytes, i);
+             SetClipBoardData(name.c_str(), data, kTvkLogDataBytes, CBOP_NORMAL);
+         },
+         [](const TvkEvent& e, int i) { return e.kind == TvkEv::ClipboardSet && std::stoi(e.data) == i; }},
+    };
+    for (const auto& f : floods) {
+        tvkTestLogClear();
+        for (int i = 0; i < f.calls; ++i) f.call(i);
+        const auto& log = tvkTestLog();
+        EXPECT_LE(log.size(), kTvkLogMaxEvents) << f.what;
+        EXPECT_GE(log.size(), kTvkLogMaxEvents / 4) << f.what;
+        EXPECT_LE(tvkTestLogBytes(), kTvkLogMaxBytes) << f.what;
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(f.is_call(log.back(), f.calls - 1)) << f.what << ": " << tvkEventText(log.back());
+        EXPECT_LT(log.size(), (size_t)f.calls) << f.what << ": nothing was dropped";
+    }
 }

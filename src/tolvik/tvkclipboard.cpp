@@ -25,11 +25,9 @@ long g_pings = 0;
 void log_clip(TvkEv kind, const char* name, int a, size_t n, const void* data) {
     TvkEvent e{};
     e.kind = kind;
-    e.name = name;
     e.a = a;
     e.b = n > INT_MAX ? INT_MAX : (int)n;
-    if (data && kind == TvkEv::ClipboardSet) e.data.assign(static_cast<const char*>(data), n);
-    tvk_log(e);
+    tvk_log(e, name, data, n);
 }
 
 }  // namespace
