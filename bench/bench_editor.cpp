@@ -18,6 +18,11 @@
 //                   texts at random lines and paragraphs, caret positions)
 //   PaintView       invalidating and painting the whole view
 //   ScrollPage      one page down or up by the vertical scroll bar, painted
+//   CopyAll         TEM_COPY of the whole text, again and again (300 times
+//                   for 1 MB, 10 for 10 MB and 100 MB); reports the heap in
+//                   use after the first copy and its growth over the rest,
+//                   with the host's test log off (as in programs) and on (as
+//                   in the tests)
 //
 // Each edit is undone outside the timed part (PauseTiming), so every
 // iteration sees the same document. The short run (the default) leaves out
@@ -93,7 +98,6 @@ struct Editor {
     ~Editor() {
         DestroyWindow(top);
         if (font) DestroyLogFont(font);
-        tvkTestLogClear();
     }
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
@@ -151,7 +155,6 @@ Editor* ready(benchmark::State& state, const DocShape& doc) {
     }
     g_cur.ed->send(TEM_SETCARETPOS, 0, 0);
     g_cur.ed->paint();
-    tvkTestLogClear();
     return g_cur.ed.get();
 }
 
@@ -289,7 +292,6 @@ void BM_Click(benchmark::State& state, DocShape doc) {
         if (++i % 64 == 0) {
             state.PauseTiming();
             ed->paint();
-            tvkTestLogClear();
             state.ResumeTiming();
         }
     }
@@ -386,6 +388,25 @@ void BM_ScrollPage(benchmark::State& state, DocShape doc) {
     }
 }
 
+// Copies of the whole text: the clipboard holds one of them whatever their
+// number, and the log, when on, no more than its bounds.
+void BM_CopyAll(benchmark::State& state, DocShape doc, bool log) {
+    Editor* ed = ready(state, doc);
+    if (!ed) return;
+    ed->send(TEM_SELECTALL);
+    tvkTestLogEnable(log ? TRUE : FALSE);
+    ed->send(TEM_COPY);
+    const int64_t after_first = bench_mem::live();
+    for (auto _ : state) ed->send(TEM_COPY);
+    const int64_t growth = bench_mem::live() - after_first;
+    tvkTestLogEnable(FALSE);
+    tvkTestLogClear();
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text_for(doc).size());
+    state.counters["copies"] = (double)state.iterations() + 1;
+    state.counters["heap_MB"] = (double)after_first / (1 << 20);
+    state.counters["growth_MB"] = (double)growth / (1 << 20);
+}
+
 // --- registration ----------------------------------------------------------------------
 
 std::string name_of(const char* op, const DocShape& s) {
@@ -426,6 +447,11 @@ void register_doc(const DocShape& s) {
         RegisterBenchmark(name_of(q.name, s), BM_Query, s, q.q)->Unit(benchmark::kNanosecond);
     RegisterBenchmark(name_of("PaintView", s), BM_PaintView, s)->Unit(us);
     RegisterBenchmark(name_of("ScrollPage", s), BM_ScrollPage, s)->Unit(us);
+    if (s.kind == bench_docs::LINES && !s.wrap && std::string(s.font) == "test" && s.bytes >= (1u << 20))
+        for (bool log : {false, true})
+            benchmark::RegisterBenchmark(name_of(log ? "CopyAllLogged" : "CopyAll", s).c_str(), BM_CopyAll, s, log)
+                ->Iterations(s.bytes == (1u << 20) ? 299 : 9)
+                ->Unit(benchmark::kMillisecond);
 }
 
 // A wrapped paragraph is laid out in time quadratic in its length for now

@@ -24,6 +24,12 @@
 //    later takes or gives back the frame in the same way.
 //  - Device contexts draw into one 32-bit RGB surface per top-level window;
 //    a child draws at its offset, clipped to its client area.
+//  - No function here throws, out of memory either: each fails as its
+//    comment says (0, FALSE, a null or invalid handle, or nothing done), and
+//    a failed call leaves everything as it was. Invalidating, scrolling
+//    pixels, scroll bars, carets, sending messages and releasing contexts
+//    allocate nothing, so they cannot fail for want of memory. Window
+//    procedures must not throw either.
 #pragma once
 
 #include <cstddef>
@@ -190,29 +196,29 @@ extern WNDPROC __tvk_def_proc[3];
 // What a top-level window's procedure hands every message it does not handle
 // itself: erases the background, sets the class cursor, validates a window
 // that does not paint, destroys the window on HM_CLOSE, and answers 0.
-LRESULT DefaultWindowProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
+LRESULT DefaultWindowProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) noexcept;
 
 // Answers 0 on success; a name already registered is refused (nonzero).
-int AddNewControlClass(const WNDCLASS* cls);
-BOOL IsControlClassRegistered(const char* name);
+int AddNewControlClass(const WNDCLASS* cls) noexcept;
+BOOL IsControlClassRegistered(const char* name) noexcept;
 
 // A top-level window has parent 0; its rectangle is in screen coordinates,
 // a child's in its parent's client coordinates. Returns 0 when creation fails
 // (unknown class, or HM_CREATE answered -1; the window then still gets
 // HM_DESTROY, so that its procedure can release what HM_CREATE set up).
 HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x,
-                    int y, int w, int h, HWND parent, DWORD_PTR addData);
-BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
-HWND GetParent(HWND hwnd);
-HWND GetMainWindow(HWND hwnd);  // the top-level ancestor (itself if top-level)
+                    int y, int w, int h, HWND parent, DWORD_PTR addData) noexcept;
+BOOL DestroyWindow(HWND hwnd) noexcept;
+BOOL IsWindow(HWND hwnd) noexcept;
+HWND GetParent(HWND hwnd) noexcept;
+HWND GetMainWindow(HWND hwnd) noexcept;  // the top-level ancestor (itself if top-level)
 
-LRESULT SendMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
-void NotifyParentEx(HWND hwnd, int id, int code, DWORD_PTR data);
-int GetDlgCtrlID(HWND hwnd);
-WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc);  // returns the old one
-WNDPROC GetWindowCallbackProc(HWND hwnd);
+LRESULT SendMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) noexcept;
+BOOL PostMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) noexcept;
+void NotifyParentEx(HWND hwnd, int id, int code, DWORD_PTR data) noexcept;
+int GetDlgCtrlID(HWND hwnd) noexcept;
+WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc) noexcept;  // returns the old one
+WNDPROC GetWindowCallbackProc(HWND hwnd) noexcept;
 
 struct MSG {
     HWND hwnd;
@@ -222,46 +228,46 @@ struct MSG {
 };
 // Takes the next posted message (or a timer, or a pending paint) without
 // waiting; FALSE when there is none. HM_QUIT is returned like any message.
-BOOL PeekMessage(MSG* msg);
-LRESULT DispatchMessage(const MSG* msg);
-BOOL SetTimer(HWND hwnd, int id, unsigned interval_ms);
-BOOL KillTimer(HWND hwnd, int id);
+BOOL PeekMessage(MSG* msg) noexcept;
+LRESULT DispatchMessage(const MSG* msg) noexcept;
+BOOL SetTimer(HWND hwnd, int id, unsigned interval_ms) noexcept;
+BOOL KillTimer(HWND hwnd, int id) noexcept;
 
-DWORD_PTR GetWindowAdditionalData(HWND hwnd);
-DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data);
-DWORD_PTR GetWindowAdditionalData2(HWND hwnd);
-DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data);
+DWORD_PTR GetWindowAdditionalData(HWND hwnd) noexcept;
+DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data) noexcept;
+DWORD_PTR GetWindowAdditionalData2(HWND hwnd) noexcept;
+DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data) noexcept;
 
-DWORD GetWindowStyle(HWND hwnd);
-DWORD GetWindowExStyle(HWND hwnd);
-BOOL IncludeWindowStyle(HWND hwnd, DWORD bits);
-BOOL ExcludeWindowStyle(HWND hwnd, DWORD bits);
-BOOL IncludeWindowExStyle(HWND hwnd, DWORD bits);
-BOOL ExcludeWindowExStyle(HWND hwnd, DWORD bits);
+DWORD GetWindowStyle(HWND hwnd) noexcept;
+DWORD GetWindowExStyle(HWND hwnd) noexcept;
+BOOL IncludeWindowStyle(HWND hwnd, DWORD bits) noexcept;
+BOOL ExcludeWindowStyle(HWND hwnd, DWORD bits) noexcept;
+BOOL IncludeWindowExStyle(HWND hwnd, DWORD bits) noexcept;
+BOOL ExcludeWindowExStyle(HWND hwnd, DWORD bits) noexcept;
 
-const char* GetWindowCaption(HWND hwnd);
-BOOL SetWindowCaption(HWND hwnd, const char* caption);
+const char* GetWindowCaption(HWND hwnd) noexcept;
+BOOL SetWindowCaption(HWND hwnd, const char* caption) noexcept;
 
-PLOGFONT GetWindowFont(HWND hwnd);
+PLOGFONT GetWindowFont(HWND hwnd) noexcept;
 // Sets the window font and sends HM_FONTCHANGED; returns the old font.
-PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font);
+PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font) noexcept;
 
-BOOL GetClientRect(HWND hwnd, RECT* rc);  // origin (0, 0), border and scroll bars taken off
-BOOL GetWindowRect(HWND hwnd, RECT* rc);  // in the parent's client coordinates
-BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h);  // sends HM_SIZECHANGED
-void ScreenToClient(HWND hwnd, int* x, int* y);
-void ClientToScreen(HWND hwnd, int* x, int* y);
+BOOL GetClientRect(HWND hwnd, RECT* rc) noexcept;  // origin (0, 0), border and scroll bars taken off
+BOOL GetWindowRect(HWND hwnd, RECT* rc) noexcept;  // in the parent's client coordinates
+BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h) noexcept;  // sends HM_SIZECHANGED
+void ScreenToClient(HWND hwnd, int* x, int* y) noexcept;
+void ClientToScreen(HWND hwnd, int* x, int* y) noexcept;
 
-HWND SetFocus(HWND hwnd);  // sends HM_KILLFOCUS / HM_SETFOCUS; returns the old focus
-HWND GetFocus(void);
+HWND SetFocus(HWND hwnd) noexcept;  // sends HM_KILLFOCUS / HM_SETFOCUS; returns the old focus
+HWND GetFocus(void) noexcept;
 
-HCURSOR GetSystemCursor(int id);
-HCURSOR SetCursorEx(HCURSOR cursor, BOOL setDefault);
-HCURSOR GetCurrentCursor(void);
+HCURSOR GetSystemCursor(int id) noexcept;
+HCURSOR SetCursorEx(HCURSOR cursor, BOOL setDefault) noexcept;
+HCURSOR GetCurrentCursor(void) noexcept;
 
-HWND SetCapture(HWND hwnd);  // returns the previous holder
-HWND GetCapture(void);
-void ReleaseCapture(void);
+HWND SetCapture(HWND hwnd) noexcept;  // returns the previous holder
+HWND GetCapture(void) noexcept;
+void ReleaseCapture(void) noexcept;
 
 // --- clip regions --------------------------------------------------------------
 
@@ -276,13 +282,13 @@ struct CLIPRGN {
 };
 typedef CLIPRGN* PCLIPRGN;
 
-PCLIPRGN CreateClipRgn(void);
-void DestroyClipRgn(PCLIPRGN rgn);
-BOOL AddClipRect(PCLIPRGN rgn, const RECT* rc);  // appends; an empty rectangle is ignored
-BOOL IsEmptyClipRgn(const CLIPRGN* rgn);
-void EmptyClipRgn(PCLIPRGN rgn);
-BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b);  // FALSE (and dst empty) when disjoint
-BOOL IsRectEmpty(const RECT* rc);
+PCLIPRGN CreateClipRgn(void) noexcept;
+void DestroyClipRgn(PCLIPRGN rgn) noexcept;
+BOOL AddClipRect(PCLIPRGN rgn, const RECT* rc) noexcept;  // appends; an empty rectangle is ignored
+BOOL IsEmptyClipRgn(const CLIPRGN* rgn) noexcept;
+void EmptyClipRgn(PCLIPRGN rgn) noexcept;
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) noexcept;  // FALSE (and dst empty) when disjoint
+BOOL IsRectEmpty(const RECT* rc) noexcept;
 
 // --- painting --------------------------------------------------------------------
 
@@ -302,31 +308,31 @@ BOOL IsRectEmpty(const RECT* rc);
 #define HWE_BACK_SELECTED_NOFOCUS 0x3209
 #define HWE_BORDER 0x3301
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase);  // rc null: the whole client area
-BOOL UpdateWindow(HWND hwnd);  // delivers the pending paints of the window and its children
-BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) noexcept;  // rc null: the whole client area
+BOOL UpdateWindow(HWND hwnd) noexcept;  // delivers the pending paints of the window and its children
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) noexcept;
 
-HDC BeginPaint(HWND hwnd);
-void EndPaint(HWND hwnd, HDC hdc);
-HDC GetClientDC(HWND hwnd);
-void ReleaseDC(HDC hdc);
-HDC GetSecondaryClientDC(HWND hwnd);
-void ReleaseSecondaryDC(HWND hwnd, HDC hdc);
+HDC BeginPaint(HWND hwnd) noexcept;
+void EndPaint(HWND hwnd, HDC hdc) noexcept;
+HDC GetClientDC(HWND hwnd) noexcept;
+void ReleaseDC(HDC hdc) noexcept;
+HDC GetSecondaryClientDC(HWND hwnd) noexcept;
+void ReleaseSecondaryDC(HWND hwnd, HDC hdc) noexcept;
 
-DWORD SetDCAttr(HDC hdc, int attr, DWORD value);  // returns the old value
-DWORD GetDCAttr(HDC hdc, int attr);
-gal_pixel GetWindowBkColor(HWND hwnd);
-gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color);
-gal_pixel GetWindowElementPixelEx(HWND hwnd, HDC hdc, int element);
+DWORD SetDCAttr(HDC hdc, int attr, DWORD value) noexcept;  // returns the old value
+DWORD GetDCAttr(HDC hdc, int attr) noexcept;
+gal_pixel GetWindowBkColor(HWND hwnd) noexcept;
+gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color) noexcept;
+gal_pixel GetWindowElementPixelEx(HWND hwnd, HDC hdc, int element) noexcept;
 
-void FillBox(HDC hdc, int x, int y, int w, int h);  // brush colour
-void ClipRectIntersect(HDC hdc, const RECT* rc);
-void SelectClipRect(HDC hdc, const RECT* rc);  // rc null: the whole client area
+void FillBox(HDC hdc, int x, int y, int w, int h) noexcept;  // brush colour
+void ClipRectIntersect(HDC hdc, const RECT* rc) noexcept;
+void SelectClipRect(HDC hdc, const RECT* rc) noexcept;  // rc null: the whole client area
 // A dotted line of the pen colour, every other pixel; horizontal when
 // `horizontal` is TRUE (w_h is its width), else vertical (w_h its height).
-void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal);
-void SetPixel(HDC hdc, int x, int y, gal_pixel color);
-gal_pixel GetPixel(HDC hdc, int x, int y);
+void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal) noexcept;
+void SetPixel(HDC hdc, int x, int y, gal_pixel color) noexcept;
+gal_pixel GetPixel(HDC hdc, int x, int y) noexcept;
 
 // --- fonts and text ----------------------------------------------------------------
 
@@ -351,37 +357,37 @@ struct LOGFONT {
 // Logical fonts by name: "test", "test-utf8", "test-gbk" (built-in, fixed
 // metrics), or a FreeType family ("DejaVu Sans", "DejaVu Sans Mono",
 // "WenQuanYi Micro Hei"). Null when the font cannot be had.
-PLOGFONT CreateLogFontByName(const char* name, int size);
-void DestroyLogFont(PLOGFONT font);
-PLOGFONT GetSystemFont(void);  // the default window font (the test font, 16)
+PLOGFONT CreateLogFontByName(const char* name, int size) noexcept;
+void DestroyLogFont(PLOGFONT font) noexcept;
+PLOGFONT GetSystemFont(void) noexcept;  // the default window font (the test font, 16)
 
-PLOGFONT GetCurFont(HDC hdc);
-PLOGFONT SelectFont(HDC hdc, PLOGFONT font);  // returns the old one
-void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics);
+PLOGFONT GetCurFont(HDC hdc) noexcept;
+PLOGFONT SelectFont(HDC hdc, PLOGFONT font) noexcept;  // returns the old one
+void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) noexcept;
 // Byte length of the first character of the len bytes at p: positive, 0 for
 // an incomplete sequence, negative for a byte that starts no character.
-int GetFirstMCharLen(PLOGFONT font, const char* p, int len);
+int GetFirstMCharLen(PLOGFONT font, const char* p, int len) noexcept;
 // Bytes of `text` that fit within max_extent pixels (0: no limit); the
 // characters that fit go to *fit_chars, the extent of the fitting text to
 // *size. Tabs advance to the next multiple of 8 average widths counted from
 // the start; a line return and a zero byte have width 0. pos_chars and
 // dx_chars, where given, receive per-character byte positions and x offsets.
 int GetTabbedTextExtentPoint(HDC hdc, const char* text, int len, int max_extent, int* fit_chars,
-                             int* pos_chars, int* dx_chars, SIZE* size);
+                             int* pos_chars, int* dx_chars, SIZE* size) noexcept;
 // Draws len bytes at (x, y) (top-left of the text) in the DC's text colour;
 // in opaque mode the background colour fills the extent first. Returns the
 // width drawn.
-int TabbedTextOutLen(HDC hdc, int x, int y, const char* text, int len);
+int TabbedTextOutLen(HDC hdc, int x, int y, const char* text, int len) noexcept;
 
 // --- carets --------------------------------------------------------------------------
 
-BOOL CreateCaret(HWND hwnd, const void* bitmap, int w, int h);
-BOOL DestroyCaret(HWND hwnd);
-BOOL ChangeCaretSize(HWND hwnd, int w, int h);  // 0 when the window has no caret
-BOOL SetCaretPos(HWND hwnd, int x, int y);
-BOOL ShowCaretEx(HWND hwnd, BOOL bTrue);
-BOOL HideCaretEx(HWND hwnd, BOOL bTrue);
-BOOL ActiveCaret(HWND hwnd);
+BOOL CreateCaret(HWND hwnd, const void* bitmap, int w, int h) noexcept;
+BOOL DestroyCaret(HWND hwnd) noexcept;
+BOOL ChangeCaretSize(HWND hwnd, int w, int h) noexcept;  // 0 when the window has no caret
+BOOL SetCaretPos(HWND hwnd, int x, int y) noexcept;
+BOOL ShowCaretEx(HWND hwnd, BOOL bTrue) noexcept;
+BOOL HideCaretEx(HWND hwnd, BOOL bTrue) noexcept;
+BOOL ActiveCaret(HWND hwnd) noexcept;
 
 struct TVKCARETINFO {
     BOOL exists;
@@ -389,7 +395,7 @@ struct TVKCARETINFO {
     BOOL shown;
     BOOL active;
 };
-BOOL GetCaretInfo(HWND hwnd, TVKCARETINFO* info);
+BOOL GetCaretInfo(HWND hwnd, TVKCARETINFO* info) noexcept;
 
 // --- scroll bars -----------------------------------------------------------------
 
@@ -408,11 +414,11 @@ struct SCROLLINFO {
     int nPos;
 };
 
-BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
-BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
-BOOL SetScrollPos(HWND hwnd, int bar, int pos);
-BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable);
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
+BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) noexcept;
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) noexcept;
+BOOL SetScrollPos(HWND hwnd, int bar, int pos) noexcept;
+BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable) noexcept;
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) noexcept;
 
 struct TVKSCROLLBARINFO {
     BOOL shown;
@@ -421,19 +427,19 @@ struct TVKSCROLLBARINFO {
     unsigned nPage;
     int nPos;
 };
-BOOL GetScrollBarState(HWND hwnd, int bar, TVKSCROLLBARINFO* info);
+BOOL GetScrollBarState(HWND hwnd, int bar, TVKSCROLLBARINFO* info) noexcept;
 
 // --- clipboard, strings, alert -------------------------------------------------
 
 #define CBOP_NORMAL 0
 #define CBOP_APPEND 1
 // Named byte stores. Operation 0 replaces the content, 1 appends to it.
-BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op);
-int GetClipBoardDataLen(const char* name);
-int GetClipBoardData(const char* name, void* buffer, int n);  // bytes copied
+BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op) noexcept;
+int GetClipBoardDataLen(const char* name) noexcept;
+int GetClipBoardData(const char* name, void* buffer, int n) noexcept;  // bytes copied
 
-char* FixStrAlloc(int len);  // at least len + 1 bytes, or null
-void FreeFixStr(char* str);
+char* FixStrAlloc(int len) noexcept;  // at least len + 1 bytes, or null
+void FreeFixStr(char* str) noexcept;
 
-void Ping(void);
-long GetPingCount(void);
+void Ping(void) noexcept;
+long GetPingCount(void) noexcept;

@@ -78,8 +78,8 @@ long tvkNextTimerDelay();
 // --- tests -------------------------------------------------------------------------
 
 // Destroys every window (each gets HM_DESTROY), and clears clipboards, focus,
-// capture, cursors, the queue, timers, the alert count and the log. Window
-// classes stay registered.
+// capture, cursors, the queue, timers, the alert count and the log (which
+// stays on or off). Window classes stay registered.
 void tvkResetHost();
 // The pending update region of a window (client coordinates) and its erase
 // flag; FALSE for an invalid window.
@@ -107,7 +107,7 @@ enum class TvkEv : int {
     ScrollPos,     // bar, a: pos
     ScrollEnable,  // bar, flag: enable
     ScrollShow,    // bar, flag: show
-    ClipboardSet,  // name, a: op, b: n, data: the bytes given
+    ClipboardSet,  // name, a: op, b: n, data: the first bytes given (at most kTvkLogDataBytes)
     ClipboardGet,  // name, b: n asked, a: bytes copied
     Ping,
 };
@@ -120,16 +120,30 @@ struct TvkEvent {
     BOOL flag = FALSE;
     int bar = 0;
     SCROLLINFO info{};
-    std::string name;
+    std::string name;  // at most kTvkLogNameBytes of it
     std::string data;
 };
 
-// Calls on valid windows (and every clipboard call and alert), oldest first.
-// The log keeps its newest entries when it grows very long.
+// The log of calls on valid windows (and of every clipboard call and
+// alert), oldest first. It is off until a test turns it on (the test
+// programs' main does); programs never pay for it. When on, it records no
+// payload beyond a short prefix, and it holds at most kTvkLogMaxEvents
+// entries and kTvkLogMaxBytes bytes (each entry counted as the record and
+// its strings): past either bound the older half of it is dropped. Turning
+// it off leaves what it holds.
+constexpr size_t kTvkLogMaxEvents = 1 << 16;
+constexpr size_t kTvkLogMaxBytes = 8u << 20;
+constexpr size_t kTvkLogNameBytes = 32;
+constexpr size_t kTvkLogDataBytes = 16;
+void tvkTestLogEnable(BOOL on);
+BOOL tvkTestLogEnabled();
 const std::vector<TvkEvent>& tvkTestLog();
+size_t tvkTestLogBytes();  // as counted against kTvkLogMaxBytes
 void tvkTestLogClear();
 std::vector<TvkEvent> tvkTestLogOf(TvkEv kind, HWND hwnd = 0);  // hwnd 0: any window
 std::string tvkEventText(const TvkEvent& e);                    // for failure messages
 
-// For the host's own files.
-void tvk_log(const TvkEvent& e);
+// For the host's own files: records `e` while the log is on, with the name
+// and the first bytes of the n at data where given. Never throws: an entry
+// that finds no memory is left out.
+void tvk_log(const TvkEvent& e, const char* name = nullptr, const void* data = nullptr, size_t n = 0) noexcept;

@@ -26,7 +26,7 @@ TvkWindow* with_caret(HWND hwnd) {
 
 }  // namespace
 
-BOOL CreateCaret(HWND hwnd, const void*, int w, int h) {
+BOOL CreateCaret(HWND hwnd, const void*, int w, int h) noexcept {
     TvkWindow* win = tvk_window(hwnd);
     if (!win || w < 0 || h < 0) return FALSE;
     log_caret(TvkEv::CaretCreate, hwnd, w, h);
@@ -37,7 +37,7 @@ BOOL CreateCaret(HWND hwnd, const void*, int w, int h) {
     return TRUE;
 }
 
-BOOL DestroyCaret(HWND hwnd) {
+BOOL DestroyCaret(HWND hwnd) noexcept {
     TvkWindow* w = with_caret(hwnd);
     if (!w) return FALSE;
     log_caret(TvkEv::CaretDestroy, hwnd);
@@ -45,7 +45,7 @@ BOOL DestroyCaret(HWND hwnd) {
     return TRUE;
 }
 
-BOOL ChangeCaretSize(HWND hwnd, int w, int h) {
+BOOL ChangeCaretSize(HWND hwnd, int w, int h) noexcept {
     TvkWindow* win = tvk_window(hwnd);
     if (!win) return FALSE;
     BOOL ok = win->caret.exists && w >= 0 && h >= 0;
@@ -56,7 +56,7 @@ BOOL ChangeCaretSize(HWND hwnd, int w, int h) {
     return TRUE;
 }
 
-BOOL SetCaretPos(HWND hwnd, int x, int y) {
+BOOL SetCaretPos(HWND hwnd, int x, int y) noexcept {
     TvkWindow* w = with_caret(hwnd);
     if (!w) return FALSE;
     log_caret(TvkEv::CaretPos, hwnd, x, y);
@@ -65,7 +65,7 @@ BOOL SetCaretPos(HWND hwnd, int x, int y) {
     return TRUE;
 }
 
-BOOL ShowCaretEx(HWND hwnd, BOOL) {
+BOOL ShowCaretEx(HWND hwnd, BOOL) noexcept {
     TvkWindow* w = with_caret(hwnd);
     if (!w) return FALSE;
     log_caret(TvkEv::CaretShow, hwnd);
@@ -73,7 +73,7 @@ BOOL ShowCaretEx(HWND hwnd, BOOL) {
     return TRUE;
 }
 
-BOOL HideCaretEx(HWND hwnd, BOOL) {
+BOOL HideCaretEx(HWND hwnd, BOOL) noexcept {
     TvkWindow* w = with_caret(hwnd);
     if (!w) return FALSE;
     log_caret(TvkEv::CaretHide, hwnd);
@@ -81,7 +81,7 @@ BOOL HideCaretEx(HWND hwnd, BOOL) {
     return TRUE;
 }
 
-BOOL ActiveCaret(HWND hwnd) {
+BOOL ActiveCaret(HWND hwnd) noexcept {
     TvkWindow* w = with_caret(hwnd);
     if (!w) return FALSE;
     log_caret(TvkEv::CaretActive, hwnd);
@@ -89,7 +89,7 @@ BOOL ActiveCaret(HWND hwnd) {
     return TRUE;
 }
 
-BOOL GetCaretInfo(HWND hwnd, TVKCARETINFO* info) {
+BOOL GetCaretInfo(HWND hwnd, TVKCARETINFO* info) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w || !info) return FALSE;
     const TvkCaret& c = w->caret;

@@ -1,7 +1,6 @@
 // Clipboards (named byte stores), fixed strings and the alert.
 #include <climits>
 #include <cstring>
-#include <map>
 
 #include "tvkbackend.h"
 #include "tvkwindow.h"
@@ -15,7 +14,7 @@ struct Store {
 
 // Frees what is left at exit, so that a program ending with full
 // clipboards does not look like it leaked.
-struct Clipboards : std::map<std::string, Store> {
+struct Clipboards : TvkMap<TvkString, Store> {
     ~Clipboards() {
         for (auto& [name, s] : *this) tvkFree(s.data);
     }
@@ -26,22 +25,25 @@ long g_pings = 0;
 void log_clip(TvkEv kind, const char* name, int a, size_t n, const void* data) {
     TvkEvent e{};
     e.kind = kind;
-    e.name = name;
     e.a = a;
     e.b = n > INT_MAX ? INT_MAX : (int)n;
-    if (data && kind == TvkEv::ClipboardSet) e.data.assign(static_cast<const char*>(data), n);
-    tvk_log(e);
+    tvk_log(e, name, data, n);
 }
 
 }  // namespace
 
-BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op) {
+BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op) noexcept {
     if (!name || (!data && n) || (op != CBOP_NORMAL && op != CBOP_APPEND)) return FALSE;
     auto it = g_clipboards.find(name);
     size_t keep = op == CBOP_APPEND && it != g_clipboards.end() ? it->second.n : 0;
     if (n > (size_t)INT_MAX - keep) return FALSE;
     log_clip(TvkEv::ClipboardSet, name, op, n, data);
-    Store& s = g_clipboards[name];
+    // A new name gets its (empty) store first: all else that may fail comes after.
+    if (it == g_clipboards.end()) {
+        it = tvk_guard(g_clipboards.end(), [&] { return g_clipboards.try_emplace(name).first; });
+        if (it == g_clipboards.end()) return FALSE;
+    }
+    Store& s = it->second;
     if (keep + n == 0) {
         tvkFree(s.data);
         s = Store{};
@@ -57,13 +59,13 @@ BOOL SetClipBoardData(const char* name, const void* data, size_t n, int op) {
     return TRUE;
 }
 
-int GetClipBoardDataLen(const char* name) {
+int GetClipBoardDataLen(const char* name) noexcept {
     if (!name) return 0;
     auto it = g_clipboards.find(name);
     return it == g_clipboards.end() ? 0 : (int)it->second.n;
 }
 
-int GetClipBoardData(const char* name, void* buffer, int n) {
+int GetClipBoardData(const char* name, void* buffer, int n) noexcept {
     if (!name || !buffer || n <= 0) return 0;
     auto it = g_clipboards.find(name);
     size_t got = it == g_clipboards.end() ? 0 : std::min(it->second.n, (size_t)n);
@@ -78,7 +80,7 @@ void tvk_reset_clipboards() {
     g_pings = 0;
 }
 
-char* FixStrAlloc(int len) {
+char* FixStrAlloc(int len) noexcept {
     if (len < 0) return nullptr;
     char* p = static_cast<char*>(tvkMalloc((size_t)len + 1));
     if (p) {
@@ -88,13 +90,13 @@ char* FixStrAlloc(int len) {
     return p;
 }
 
-void FreeFixStr(char* str) { tvkFree(str); }
+void FreeFixStr(char* str) noexcept { tvkFree(str); }
 
-void Ping(void) {
+void Ping(void) noexcept {
     ++g_pings;
     TvkEvent e{};
     e.kind = TvkEv::Ping;
     tvk_log(e);
 }
 
-long GetPingCount(void) { return g_pings; }
+long GetPingCount(void) noexcept { return g_pings; }

@@ -29,7 +29,7 @@ static void fill_logfont(LOGFONT* lf, const char* name, TVKFONTIMPL* impl) {
     lf->impl = impl;
 }
 
-PLOGFONT GetSystemFont(void) {
+PLOGFONT GetSystemFont(void) noexcept {
     static LOGFONT system_font;
     static bool ready = false;
     if (!ready) {
@@ -73,7 +73,7 @@ static void impl_unref(TVKFONTIMPL* f) {
     f->ops->release(f);
 }
 
-PLOGFONT CreateLogFontByName(const char* name, int size) {
+PLOGFONT CreateLogFontByName(const char* name, int size) noexcept {
     if (!name || !*name || strlen(name) >= sizeof(LOGFONT::name)) return nullptr;
     TvkLogFont* rec = static_cast<TvkLogFont*>(tvkMalloc(sizeof(TvkLogFont)));
     if (!rec) return nullptr;
@@ -90,7 +90,7 @@ PLOGFONT CreateLogFontByName(const char* name, int size) {
     return &rec->lf;
 }
 
-void DestroyLogFont(PLOGFONT font) {
+void DestroyLogFont(PLOGFONT font) noexcept {
     if (!font) return;
     for (TvkLogFont** pp = &g_fonts; *pp; pp = &(*pp)->next) {
         if (&(*pp)->lf != font) continue;
@@ -165,11 +165,11 @@ static inline int decode_char(TvkCharset cs, const unsigned char* p, int n, uint
     return tvk_charset_decode(cs, p, n, cp);
 }
 
-void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) {
+void GetFontMetrics(PLOGFONT font, FONTMETRICS* metrics) noexcept {
     if (metrics) *metrics = tvk_font_impl(font)->metrics;
 }
 
-int GetFirstMCharLen(PLOGFONT font, const char* p, int len) {
+int GetFirstMCharLen(PLOGFONT font, const char* p, int len) noexcept {
     if (!p || len <= 0) return 0;
     // Callers walk whole texts character by character: ASCII (a character of
     // its own in every set) and short UTF-8 characters answer here.

@@ -5,12 +5,12 @@
 
 static PLOGFONT dc_font(const TvkDC* dc) { return dc->font ? dc->font : GetSystemFont(); }
 
-PLOGFONT GetCurFont(HDC hdc) {
+PLOGFONT GetCurFont(HDC hdc) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     return dc ? dc_font(dc) : nullptr;
 }
 
-PLOGFONT SelectFont(HDC hdc, PLOGFONT font) {
+PLOGFONT SelectFont(HDC hdc, PLOGFONT font) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc || !font) return nullptr;
     PLOGFONT old = dc_font(dc);
@@ -19,7 +19,7 @@ PLOGFONT SelectFont(HDC hdc, PLOGFONT font) {
 }
 
 int GetTabbedTextExtentPoint(HDC hdc, const char* text, int len, int max_extent, int* fit_chars,
-                             int* pos_chars, int* dx_chars, SIZE* size) {
+                             int* pos_chars, int* dx_chars, SIZE* size) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (fit_chars) *fit_chars = 0;
     if (size) *size = SIZE{0, 0};
@@ -31,7 +31,7 @@ int GetTabbedTextExtentPoint(HDC hdc, const char* text, int len, int max_extent,
     return ext.bytes;
 }
 
-int TabbedTextOutLen(HDC hdc, int x, int y, const char* text, int len) {
+int TabbedTextOutLen(HDC hdc, int x, int y, const char* text, int len) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     return dc ? tvk_font_draw(dc_font(dc), dc, x, y, text, len) : 0;
 }

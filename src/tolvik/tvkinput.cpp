@@ -19,7 +19,7 @@ HCURSOR g_default_cursor = 0;
 
 HWND g_tvk_active_caret = 0;  // shared with the caret file
 
-HWND SetFocus(HWND hwnd) {
+HWND SetFocus(HWND hwnd) noexcept {
     HWND old = GetFocus();
     if (hwnd != 0 && !tvk_window(hwnd)) return old;
     if (hwnd == old) return old;
@@ -30,28 +30,28 @@ HWND SetFocus(HWND hwnd) {
     return old;
 }
 
-HWND GetFocus(void) { return tvk_window(g_focus) ? g_focus : 0; }
+HWND GetFocus(void) noexcept { return tvk_window(g_focus) ? g_focus : 0; }
 
-HCURSOR GetSystemCursor(int id) { return id >= 0 && id < kSystemCursors ? kCursorBase + (HCURSOR)id : 0; }
+HCURSOR GetSystemCursor(int id) noexcept { return id >= 0 && id < kSystemCursors ? kCursorBase + (HCURSOR)id : 0; }
 
-HCURSOR SetCursorEx(HCURSOR cursor, BOOL setDefault) {
+HCURSOR SetCursorEx(HCURSOR cursor, BOOL setDefault) noexcept {
     HCURSOR old = g_cursor;
     g_cursor = cursor;
     if (setDefault) g_default_cursor = cursor;
     return old;
 }
 
-HCURSOR GetCurrentCursor(void) { return g_cursor; }
+HCURSOR GetCurrentCursor(void) noexcept { return g_cursor; }
 
-HWND SetCapture(HWND hwnd) {
+HWND SetCapture(HWND hwnd) noexcept {
     HWND old = GetCapture();
     if (hwnd == 0 || tvk_window(hwnd)) g_capture = hwnd;
     return old;
 }
 
-HWND GetCapture(void) { return tvk_window(g_capture) ? g_capture : 0; }
+HWND GetCapture(void) noexcept { return tvk_window(g_capture) ? g_capture : 0; }
 
-void ReleaseCapture(void) { g_capture = 0; }
+void ReleaseCapture(void) noexcept { g_capture = 0; }
 
 void tvk_forget_window_input(HWND hwnd) {
     if (g_focus == hwnd) g_focus = 0;

@@ -1,16 +1,84 @@
-// What the parts of the host stand-in share inside the library: surfaces and
-// device contexts. Not for the control, which sees only tolvik.h.
+// What the parts of the host stand-in share inside the library: its memory
+// and the guard of its entry points, surfaces and device contexts. Not for
+// the control, which sees only tolvik.h.
 #pragma once
 
+#include <map>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "tolvik.h"
+
+// --- memory and entry points ---------------------------------------------------
+//
+// The host's C entry points never throw. Its own containers and records take
+// their memory from tvkMalloc, so the test countdown reaches them like the
+// control's allocations, and out of memory they throw std::bad_alloc; an
+// entry point whose body may allocate runs it through tvk_guard, which turns
+// any exception into the entry point's failure result. Such a body does all
+// that may fail before it changes anything, so a failed call leaves the host
+// as it was.
+
+template <class T>
+struct TvkAllocator {
+    using value_type = T;
+    TvkAllocator() noexcept = default;
+    template <class U>
+    TvkAllocator(const TvkAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        void* p = n <= SIZE_MAX / sizeof(T) ? tvkMalloc(n * sizeof(T)) : nullptr;
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) noexcept { tvkFree(p); }
+    template <class U>
+    bool operator==(const TvkAllocator<U>&) const noexcept {
+        return true;
+    }
+};
+
+template <class T>
+using TvkVector = std::vector<T, TvkAllocator<T>>;
+using TvkString = std::basic_string<char, std::char_traits<char>, TvkAllocator<char>>;
+// Ordered by std::less<>, so that a lookup by a key of another type (a C
+// string for a TvkString key) makes no key of its own.
+template <class K, class V>
+using TvkMap = std::map<K, V, std::less<>, TvkAllocator<std::pair<const K, V>>>;
+
+// Base of host records made with new (and held by std::unique_ptr).
+struct TvkHeapRecord {
+    static void* operator new(size_t n) {
+        if (void* p = tvkMalloc(n)) return p;
+        throw std::bad_alloc();
+    }
+    static void operator delete(void* p) noexcept { tvkFree(p); }
+};
+
+// Runs `body`, answering `failed` if it throws.
+template <class R, class F>
+R tvk_guard(R failed, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        return failed;
+    }
+}
+
+// Runs `body`, which answers nothing: false if it throws.
+template <class F>
+bool tvk_guard(F&& body) noexcept {
+    return tvk_guard(false, [&] {
+        body();
+        return true;
+    });
+}
 
 // The 32-bit RGB surface of one top-level window, row after row.
 struct TvkSurface {
     int width = 0;
     int height = 0;
-    std::vector<gal_pixel> pixels;
+    TvkVector<gal_pixel> pixels;
 };
 
 // A device context. Drawing calls take client coordinates of `hwnd`; the
@@ -22,7 +90,7 @@ struct TvkDC {
     RECT clip{};                    // surface coordinates; nothing is drawn outside it
     // While painting: the update region's rectangles in surface coordinates
     // (a pixel must also lie in one of them). Empty: `clip` alone decides.
-    std::vector<RECT> paint_rects;
+    TvkVector<RECT> paint_rects;
     gal_pixel bk_color = 0xFFFFFF;
     gal_pixel pen_color = 0;
     gal_pixel brush_color = 0xFFFFFF;

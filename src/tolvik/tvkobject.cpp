@@ -17,22 +17,22 @@ static bool allocation_fails() {
     return false;
 }
 
-void* tvkMalloc(size_t n) { return allocation_fails() ? nullptr : malloc(n ? n : 1); }
+void* tvkMalloc(size_t n) noexcept { return allocation_fails() ? nullptr : malloc(n ? n : 1); }
 
-void* tvkCalloc(size_t count, size_t n) {
+void* tvkCalloc(size_t count, size_t n) noexcept {
     if (n && count > SIZE_MAX / n) return nullptr;  // the product does not fit
     return allocation_fails() ? nullptr : calloc(count ? count : 1, n ? n : 1);
 }
 
-void* tvkRealloc(void* p, size_t n) { return allocation_fails() ? nullptr : realloc(p, n ? n : 1); }
+void* tvkRealloc(void* p, size_t n) noexcept { return allocation_fails() ? nullptr : realloc(p, n ? n : 1); }
 
-void tvkFree(void* p) { free(p); }
+void tvkFree(void* p) noexcept { free(p); }
 
-void tvkTestFailAllocation(long nth) { g_fail_countdown = nth > 0 ? nth : 0; }
-long tvkTestAllocationCount() { return g_alloc_count; }
-void tvkTestResetAllocationCount() { g_alloc_count = 0; }
-void tvkTestPauseAllocations() { ++g_alloc_paused; }
-void tvkTestResumeAllocations() {
+void tvkTestFailAllocation(long nth) noexcept { g_fail_countdown = nth > 0 ? nth : 0; }
+long tvkTestAllocationCount() noexcept { return g_alloc_count; }
+void tvkTestResetAllocationCount() noexcept { g_alloc_count = 0; }
+void tvkTestPauseAllocations() noexcept { ++g_alloc_paused; }
+void tvkTestResumeAllocations() noexcept {
     if (g_alloc_paused > 0) --g_alloc_paused;
 }
 
@@ -48,7 +48,7 @@ static const char* mObject_toString(mObject* self, char* buffer, int size) {
     return buffer;
 }
 
-mObjectClass* mObjectClassConstructor(mObjectClass* table) {
+mObjectClass* mObjectClassConstructor(mObjectClass* table) noexcept {
     table->super = nullptr;
     table->typeName = "mObject";
     table->objSize = sizeof(mObject);
@@ -87,7 +87,7 @@ static void init_object(void* storage, const mObjectClass* cls, DWORD_PTR addDat
     if (cls->construct) cls->construct(obj, addData);
 }
 
-mObject* tvkNewObjectRaw(const mObjectClass* cls, DWORD_PTR addData) {
+mObject* tvkNewObjectRaw(const mObjectClass* cls, DWORD_PTR addData) noexcept {
     if (!cls || cls->objSize < sizeof(mObject)) return nullptr;
     void* storage = tvkCalloc(1, cls->objSize);
     if (!storage) return nullptr;
@@ -95,19 +95,19 @@ mObject* tvkNewObjectRaw(const mObjectClass* cls, DWORD_PTR addData) {
     return static_cast<mObject*>(storage);
 }
 
-void tvkInitObjectRaw(void* storage, const mObjectClass* cls, DWORD_PTR addData) {
+void tvkInitObjectRaw(void* storage, const mObjectClass* cls, DWORD_PTR addData) noexcept {
     if (!storage || !cls || cls->objSize < sizeof(mObject)) return;
     memset(storage, 0, cls->objSize);
     init_object(storage, cls, addData);
 }
 
-void tvkDeleteObject(mObject* obj) {
+void tvkDeleteObject(mObject* obj) noexcept {
     if (!obj) return;
     if (obj->_class && obj->_class->destroy) obj->_class->destroy(obj);
     tvkFree(obj);
 }
 
-BOOL _tolvik_vorInstanceOf(const mObject* obj, const mObjectClass* cls) {
+BOOL _tolvik_vorInstanceOf(const mObject* obj, const mObjectClass* cls) noexcept {
     if (!obj || !cls) return FALSE;
     int guard = 0;
     for (const mObjectClass* c = obj->_class; c && guard < 64; c = c->super, ++guard)

@@ -63,7 +63,7 @@ struct IInterfaceVTable {
 };
 
 extern mObjectClass gmObjectClass;
-mObjectClass* mObjectClassConstructor(mObjectClass* table);
+mObjectClass* mObjectClassConstructor(mObjectClass* table) noexcept;
 
 // --- construction arguments -------------------------------------------------
 
@@ -116,10 +116,10 @@ void _tolvik_vorParseConstructParams(DWORD_PTR args, const char* fmt, Out*... ou
 
 // --- objects -------------------------------------------------------------------
 
-mObject* tvkNewObjectRaw(const mObjectClass* cls, DWORD_PTR addData);
-void tvkInitObjectRaw(void* storage, const mObjectClass* cls, DWORD_PTR addData);
-void tvkDeleteObject(mObject* obj);
-BOOL _tolvik_vorInstanceOf(const mObject* obj, const mObjectClass* cls);
+mObject* tvkNewObjectRaw(const mObjectClass* cls, DWORD_PTR addData) noexcept;
+void tvkInitObjectRaw(void* storage, const mObjectClass* cls, DWORD_PTR addData) noexcept;
+void tvkDeleteObject(mObject* obj) noexcept;
+BOOL _tolvik_vorInstanceOf(const mObject* obj, const mObjectClass* cls) noexcept;
 
 // Class tables of every class begin with mObjectClass, so any of them may be
 // passed where the runtime wants the root layout.
@@ -161,18 +161,18 @@ void tvkDeleteObject(T* obj) {
 
 // --- memory ----------------------------------------------------------------------
 
-void* tvkMalloc(size_t n);
-void* tvkCalloc(size_t count, size_t n);
-void* tvkRealloc(void* p, size_t n);
-void tvkFree(void* p);
+void* tvkMalloc(size_t n) noexcept;
+void* tvkCalloc(size_t count, size_t n) noexcept;
+void* tvkRealloc(void* p, size_t n) noexcept;
+void tvkFree(void* p) noexcept;
 
 // Test hooks: make the nth allocation from now fail (1: the next one; 0 turns
 // failing off), and count the allocations made since the last reset.
-void tvkTestFailAllocation(long nth);
-long tvkTestAllocationCount();
-void tvkTestResetAllocationCount();
+void tvkTestFailAllocation(long nth) noexcept;
+long tvkTestAllocationCount() noexcept;
+void tvkTestResetAllocationCount() noexcept;
 // Holds the failure countdown and the allocation count from a pause to its
 // resume (pauses nest): what a test's own checks allocate between two steps
 // is neither counted nor failed.
-void tvkTestPauseAllocations();
-void tvkTestResumeAllocations();
+void tvkTestPauseAllocations() noexcept;
+void tvkTestResumeAllocations() noexcept;

@@ -6,8 +6,13 @@
 // region of a window is a short list of client rectangles; BeginPaint takes
 // it over into the painting context, so what is invalidated while painting
 // stays pending for the next round.
+//
+// Making a context may allocate (and fail: the call answers HDC_INVALID),
+// though released contexts are kept for reuse, so that in the steady state
+// it does not; releasing one, invalidating, delivering paints and scrolling
+// pixels never allocate.
 #include <algorithm>
-#include <map>
+#include <cstring>
 
 #include "tvkbackend.h"
 #include "tvkwindow.h"
@@ -16,17 +21,38 @@ namespace {
 
 enum class DCKind { Client, Secondary, Paint };
 
-struct DCEntry {
+struct DCEntry : TvkHeapRecord {
     TvkDC dc;
     DCKind kind = DCKind::Client;
     RECT base{};  // surface coordinates: the visible client area when made
 };
 
-constexpr size_t kMaxUpdateRects = 32;  // beyond: the region becomes its bound
-
-std::map<HDC, std::unique_ptr<DCEntry>> g_dcs;
+using DCMap = TvkMap<HDC, std::unique_ptr<DCEntry>>;
+DCMap g_dcs;
 HDC g_next_dc = 0x100;
-std::map<HWND, unsigned long> g_versions;
+
+// Released entries with their map nodes, for the next contexts.
+constexpr int kSpareDCs = 4;
+DCMap::node_type g_spare[kSpareDCs];
+int g_spares = 0;
+
+// A map node holding a cleared entry: a spare one, or a new one (throws
+// without memory).
+DCMap::node_type take_node() {
+    if (g_spares > 0) {
+        DCMap::node_type node = std::move(g_spare[--g_spares]);
+        DCEntry* e = node.mapped().get();
+        TvkVector<RECT> rects = std::move(e->dc.paint_rects);  // keeps its room
+        *e = DCEntry{};
+        rects.clear();
+        e->dc.paint_rects = std::move(rects);
+        return node;
+    }
+    DCMap fresh;
+    DCEntry* e = fresh.try_emplace(HDC_INVALID, std::make_unique<DCEntry>()).first->second.get();
+    e->dc.paint_rects.reserve(kTvkMaxUpdateRects);  // a whole update region
+    return fresh.extract(fresh.begin());
+}
 
 DCEntry* entry_of(HDC hdc) {
     auto it = g_dcs.find(hdc);
@@ -45,7 +71,7 @@ HDC new_dc_handle() {
 constexpr size_t kMaxClipRects = 64;  // beyond: children are no longer cut out
 
 // Appends the parts of `r` outside `hole` (up to four rectangles).
-void subtract(const RECT& r, const RECT& hole, std::vector<RECT>* out) {
+void subtract(const RECT& r, const RECT& hole, TvkVector<RECT>* out) {
     RECT h = tvk_rect_intersect(r, hole);
     if (tvk_rect_empty(h)) {
         out->push_back(r);
@@ -61,34 +87,39 @@ void subtract(const RECT& r, const RECT& hole, std::vector<RECT>* out) {
 
 // A window does not draw over its children: their window rectangles are cut
 // out of what a context of the window may touch.
-void cut_out_children(const TvkWindow* w, std::vector<RECT>* rects) {
+void cut_out_children(const TvkWindow* w, TvkVector<RECT>* rects) {
     for (HWND c : w->children) {
         const TvkWindow* child = tvk_window(c);
         if (!child || rects->size() > kMaxClipRects) continue;
         RECT hole = tvk_window_box(child);
-        std::vector<RECT> next;
+        TvkVector<RECT> next;
         for (const RECT& r : *rects) subtract(r, hole, &next);
         rects->swap(next);
     }
 }
 
-// Sets the context's allowed rectangles (surface coordinates) within its
-// base; an empty list then means nothing may be drawn.
-void restrict_to(DCEntry* e, std::vector<RECT> rects, const TvkWindow* w) {
-    std::vector<RECT> inside;
+// Sets the context's allowed rectangles (surface coordinates): the client
+// rectangles `rects` within its base, less the children; an empty list then
+// means nothing may be drawn.
+template <class Rects>
+void restrict_to(DCEntry* e, const Rects& rects, const TvkWindow* w) {
+    TvkVector<RECT>& inside = e->dc.paint_rects;
+    inside.clear();
     for (const RECT& r : rects) {
-        RECT s = tvk_rect_intersect(r, e->base);
+        RECT s = tvk_rect_intersect(tvk_rect_offset(r, e->dc.org_x, e->dc.org_y), e->base);
         if (!tvk_rect_empty(s)) inside.push_back(s);
     }
     cut_out_children(w, &inside);
     if (inside.empty()) e->base = e->dc.clip = RECT{0, 0, 0, 0};
-    e->dc.paint_rects.swap(inside);
 }
 
+// A new context of the window; a painting one is restricted to the update
+// region. Throws (and nothing changed) without memory.
 HDC make_dc(TvkWindow* w, DCKind kind) {
     TvkWindow* top = tvk_top(w);
     if (!top || !top->surface) return HDC_INVALID;
-    auto e = std::make_unique<DCEntry>();
+    DCMap::node_type node = take_node();
+    DCEntry* e = node.mapped().get();
     e->kind = kind;
     e->dc.hwnd = w->hwnd;
     e->dc.surface = top->surface.get();
@@ -96,17 +127,27 @@ HDC make_dc(TvkWindow* w, DCKind kind) {
     e->base = tvk_visible_clip(w);
     e->dc.clip = e->base;
     e->dc.font = w->font;
-    if (kind != DCKind::Paint && !w->children.empty()) restrict_to(e.get(), {e->base}, w);
-    HDC h = new_dc_handle();
-    g_dcs.emplace(h, std::move(e));
-    return h;
+    if (kind == DCKind::Paint) {
+        restrict_to(e, w->update, w);
+    } else if (!w->children.empty()) {
+        const RECT client[1] = {tvk_client_rect(w)};
+        restrict_to(e, client, w);
+    }
+    node.key() = new_dc_handle();
+    return g_dcs.insert(std::move(node)).position->first;
+}
+
+HDC new_dc(HWND hwnd, DCKind kind) {
+    TvkWindow* w = tvk_window(hwnd);
+    return w ? tvk_guard(HDC_INVALID, [&] { return make_dc(w, kind); }) : HDC_INVALID;
 }
 
 void release(HDC hdc) {
     auto it = g_dcs.find(hdc);
     if (it == g_dcs.end()) return;
     HWND owner = it->second->dc.hwnd;
-    g_dcs.erase(it);
+    DCMap::node_type node = g_dcs.extract(it);
+    if (g_spares < kSpareDCs) g_spare[g_spares++] = std::move(node);
     if (TvkWindow* w = tvk_window(owner)) tvk_surface_touched(tvk_top(w)->hwnd);
 }
 
@@ -126,14 +167,19 @@ TvkDC* tvk_get_dc(HDC hdc) {
 void tvk_forget_window_dcs(HWND hwnd) {
     for (auto it = g_dcs.begin(); it != g_dcs.end();)
         it = it->second->dc.hwnd == hwnd ? g_dcs.erase(it) : std::next(it);
-    g_versions.erase(hwnd);
 }
 
-void tvk_surface_touched(HWND top) { ++g_versions[top]; }
+void tvk_reset_dcs() {
+    while (g_spares > 0) g_spare[--g_spares] = DCMap::node_type{};
+}
+
+void tvk_surface_touched(HWND top) {
+    if (TvkWindow* w = tvk_window(top)) ++w->surfaceVersion;
+}
 
 unsigned long tvkSurfaceVersion(HWND top) {
-    auto it = g_versions.find(top);
-    return it == g_versions.end() ? 0 : it->second;
+    TvkWindow* w = tvk_window(top);
+    return w ? w->surfaceVersion : 0;
 }
 
 // --- update regions ---------------------------------------------------------------------
@@ -146,15 +192,15 @@ void tvk_invalidate(TvkWindow* w, const RECT& rc, bool erase) {
     for (const RECT& x : u)
         if (tvk_rect_contains(x, r)) return;
     u.erase(std::remove_if(u.begin(), u.end(), [&](const RECT& x) { return tvk_rect_contains(r, x); }), u.end());
-    u.push_back(r);
-    if (u.size() > kMaxUpdateRects) {
+    u.push_back(r);  // within the room reserved at creation
+    if (u.size() > kTvkMaxUpdateRects) {
         RECT bound = u[0];
         for (const RECT& x : u) bound = tvk_rect_union(bound, x);
         u.assign(1, bound);
     }
 }
 
-BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
     TvkEvent ev{};
@@ -170,7 +216,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
 BOOL tvkGetUpdateRegion(HWND hwnd, std::vector<RECT>* rects, BOOL* erase) {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
-    if (rects) *rects = w->update;
+    if (rects) rects->assign(w->update.begin(), w->update.end());
     if (erase) *erase = w->erase ? TRUE : FALSE;
     return TRUE;
 }
@@ -178,16 +224,17 @@ BOOL tvkGetUpdateRegion(HWND hwnd, std::vector<RECT>* rects, BOOL* erase) {
 // HM_PAINT carries the update region as a clip region that lives for the
 // message: a copy, linked in place.
 struct RegionCopy {
-    std::vector<CLIPRECT> nodes;
+    CLIPRECT nodes[kTvkMaxUpdateRects];
     CLIPRGN rgn{};
-    explicit RegionCopy(const std::vector<RECT>& rects) : nodes(rects.size()) {
-        for (size_t i = 0; i < rects.size(); ++i) {
+    explicit RegionCopy(const TvkVector<RECT>& rects) {
+        size_t n = std::min(rects.size(), kTvkMaxUpdateRects);
+        for (size_t i = 0; i < n; ++i) {
             nodes[i].rc = rects[i];
-            nodes[i].next = i + 1 < rects.size() ? &nodes[i + 1] : nullptr;
+            nodes[i].next = i + 1 < n ? &nodes[i + 1] : nullptr;
             rgn.rcBound = i == 0 ? rects[i] : tvk_rect_union(rgn.rcBound, rects[i]);
         }
-        rgn.head = nodes.empty() ? nullptr : &nodes[0];
-        rgn.tail = nodes.empty() ? nullptr : &nodes.back();
+        rgn.head = n ? &nodes[0] : nullptr;
+        rgn.tail = n ? &nodes[n - 1] : nullptr;
     }
 };
 
@@ -198,10 +245,12 @@ static void deliver_paint(HWND hwnd) {
     SendMessage(hwnd, HM_PAINT, 0, (LPARAM)&copy.rgn);
 }
 
-BOOL UpdateWindow(HWND hwnd) {
+BOOL UpdateWindow(HWND hwnd) noexcept {
     if (!tvk_window(hwnd)) return FALSE;
-    for (HWND h : tvk_subtree(hwnd)) deliver_paint(h);
-    return TRUE;
+    return tvk_guard(FALSE, [&] {
+        for (HWND h : tvk_subtree(hwnd)) deliver_paint(h);
+        return TRUE;
+    });
 }
 
 // The first window (in creation order) with a pending paint, or 0.
@@ -215,15 +264,10 @@ HWND tvk_next_paint() {
 
 void tvk_dispatch_paint(HWND hwnd) { deliver_paint(hwnd); }
 
-HDC BeginPaint(HWND hwnd) {
+HDC BeginPaint(HWND hwnd) noexcept {
+    HDC hdc = new_dc(hwnd, DCKind::Paint);
     TvkWindow* w = tvk_window(hwnd);
-    if (!w) return HDC_INVALID;
-    HDC hdc = make_dc(w, DCKind::Paint);
-    DCEntry* e = entry_of(hdc);
-    if (!e) return HDC_INVALID;
-    std::vector<RECT> update;
-    for (const RECT& r : w->update) update.push_back(tvk_rect_offset(r, e->dc.org_x, e->dc.org_y));
-    restrict_to(e, update, w);
+    if (!w || !entry_of(hdc)) return HDC_INVALID;
     bool erase = w->erase;
     w->update.clear();
     w->erase = false;
@@ -231,35 +275,29 @@ HDC BeginPaint(HWND hwnd) {
     return hdc;
 }
 
-void EndPaint(HWND hwnd, HDC hdc) {
+void EndPaint(HWND hwnd, HDC hdc) noexcept {
     auto it = g_dcs.find(hdc);
     if (it == g_dcs.end() || it->second->kind != DCKind::Paint || it->second->dc.hwnd != hwnd) return;
     release(hdc);
 }
 
-HDC GetClientDC(HWND hwnd) {
-    TvkWindow* w = tvk_window(hwnd);
-    return w ? make_dc(w, DCKind::Client) : HDC_INVALID;
-}
+HDC GetClientDC(HWND hwnd) noexcept { return new_dc(hwnd, DCKind::Client); }
 
-void ReleaseDC(HDC hdc) {
+void ReleaseDC(HDC hdc) noexcept {
     auto it = g_dcs.find(hdc);
     if (it != g_dcs.end() && it->second->kind == DCKind::Client) release(hdc);
 }
 
-HDC GetSecondaryClientDC(HWND hwnd) {
-    TvkWindow* w = tvk_window(hwnd);
-    return w ? make_dc(w, DCKind::Secondary) : HDC_INVALID;
-}
+HDC GetSecondaryClientDC(HWND hwnd) noexcept { return new_dc(hwnd, DCKind::Secondary); }
 
-void ReleaseSecondaryDC(HWND hwnd, HDC hdc) {
+void ReleaseSecondaryDC(HWND hwnd, HDC hdc) noexcept {
     auto it = g_dcs.find(hdc);
     if (it != g_dcs.end() && it->second->kind == DCKind::Secondary && it->second->dc.hwnd == hwnd) release(hdc);
 }
 
 // --- attributes ---------------------------------------------------------------------------
 
-DWORD SetDCAttr(HDC hdc, int attr, DWORD value) {
+DWORD SetDCAttr(HDC hdc, int attr, DWORD value) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc) return 0;
     DWORD old = GetDCAttr(hdc, attr);
@@ -274,7 +312,7 @@ DWORD SetDCAttr(HDC hdc, int attr, DWORD value) {
     return old;
 }
 
-DWORD GetDCAttr(HDC hdc, int attr) {
+DWORD GetDCAttr(HDC hdc, int attr) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc) return 0;
     switch (attr) {
@@ -287,12 +325,12 @@ DWORD GetDCAttr(HDC hdc, int attr) {
     }
 }
 
-gal_pixel GetWindowBkColor(HWND hwnd) {
+gal_pixel GetWindowBkColor(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->bkColor : 0;
 }
 
-gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color) {
+gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return 0;
     gal_pixel old = w->bkColor;
@@ -301,7 +339,7 @@ gal_pixel SetWindowBkColor(HWND hwnd, gal_pixel color) {
 }
 
 // The theme: one colour per window element, the same for every window.
-gal_pixel GetWindowElementPixelEx(HWND, HDC, int element) {
+gal_pixel GetWindowElementPixelEx(HWND, HDC, int element) noexcept {
     switch (element) {
         case HWE_TEXT_NORMAL: return 0x000000;
         case HWE_TEXT_SELECTED: return 0xFFFFFF;
@@ -320,25 +358,25 @@ static RECT client_box(int x, int y, long long w, long long h) {
     return RECT{tvk_clamp_coord(x), tvk_clamp_coord(y), tvk_clamp_coord(x + w), tvk_clamp_coord(y + h)};
 }
 
-void FillBox(HDC hdc, int x, int y, int w, int h) {
+void FillBox(HDC hdc, int x, int y, int w, int h) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc || w <= 0 || h <= 0) return;
     tvk_dc_fill_rect(dc, client_box(x, y, w, h), dc->brush_color);
 }
 
-void ClipRectIntersect(HDC hdc, const RECT* rc) {
+void ClipRectIntersect(HDC hdc, const RECT* rc) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc || !rc) return;
     dc->clip = tvk_rect_intersect(dc->clip, tvk_rect_offset(*rc, dc->org_x, dc->org_y));
 }
 
-void SelectClipRect(HDC hdc, const RECT* rc) {
+void SelectClipRect(HDC hdc, const RECT* rc) noexcept {
     DCEntry* e = entry_of(hdc);
     if (!e) return;
     e->dc.clip = rc ? tvk_rect_intersect(e->base, tvk_rect_offset(*rc, e->dc.org_x, e->dc.org_y)) : e->base;
 }
 
-void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal) {
+void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc || w_h <= 0) return;
     // Only the part that can reach the clip rectangle is walked.
@@ -356,9 +394,9 @@ void DrawHVDotLine(HDC hdc, int x, int y, int w_h, BOOL horizontal) {
     }
 }
 
-void SetPixel(HDC hdc, int x, int y, gal_pixel color) { tvk_dc_set_pixel(tvk_get_dc(hdc), x, y, color); }
+void SetPixel(HDC hdc, int x, int y, gal_pixel color) noexcept { tvk_dc_set_pixel(tvk_get_dc(hdc), x, y, color); }
 
-gal_pixel GetPixel(HDC hdc, int x, int y) {
+gal_pixel GetPixel(HDC hdc, int x, int y) noexcept {
     TvkDC* dc = tvk_get_dc(hdc);
     if (!dc || !dc->surface) return 0;
     long long sx = (long long)x + dc->org_x, sy = (long long)y + dc->org_y;
@@ -386,19 +424,18 @@ const TvkSurface* tvkGetSurface(HWND top) {
 
 // --- pixel scrolling ------------------------------------------------------------------------
 
-// Moves the pixels of the surface rectangle `s` by (dx, dy); what would come
-// from outside `s` is left as it was.
+// Moves the pixels of the surface rectangle `s` by (dx, dy) in place, row by
+// row in the order that reads every row before it is written; what would
+// come from outside `s` is left as it was.
 static void move_pixels(TvkSurface* surf, const RECT& s, int dx, int dy) {
     int w = s.right - s.left, h = s.bottom - s.top;
-    std::vector<gal_pixel> copy((size_t)w * (size_t)h);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(surf->pixels.begin() + (ptrdiff_t)(s.top + y) * surf->width + s.left, w,
-                    copy.begin() + (ptrdiff_t)y * w);
-    for (int y = std::max(0, dy); y < std::min(h, h + dy); ++y) {
-        int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
-        if (x0 >= x1) break;
-        std::copy_n(copy.begin() + (ptrdiff_t)(y - dy) * w + (x0 - dx), x1 - x0,
-                    surf->pixels.begin() + (ptrdiff_t)(s.top + y) * surf->width + s.left + x0);
+    int x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+    int y0 = std::max(0, dy), y1 = std::min(h, h + dy);
+    if (x0 >= x1 || y0 >= y1) return;
+    auto row = [&](int y) { return surf->pixels.data() + (ptrdiff_t)(s.top + y) * surf->width + s.left; };
+    for (int i = 0; i < y1 - y0; ++i) {
+        int y = dy > 0 ? y1 - 1 - i : y0 + i;
+        memmove(row(y) + x0, row(y - dy) + (x0 - dx), (size_t)(x1 - x0) * sizeof(gal_pixel));
     }
 }
 
@@ -406,21 +443,17 @@ static void move_pixels(TvkSurface* surf, const RECT& s, int dx, int dy) {
 // rectangle moves with them (and is clipped to it); a rectangle that lies
 // partly outside also stays where it is, which only repaints a little more.
 static void move_update_region(TvkWindow* w, const RECT& r, int dx, int dy) {
-    std::vector<RECT> old;
-    old.swap(w->update);
-    for (const RECT& u : old) {
+    RECT next[2 * kTvkMaxUpdateRects + 2];
+    size_t n = 0;
+    for (const RECT& u : w->update) {
         RECT in = tvk_rect_intersect(u, r);
-        if (tvk_rect_empty(in)) {
-            w->update.push_back(u);
-            continue;
-        }
-        if (!tvk_rect_contains(r, u)) w->update.push_back(u);
+        if (tvk_rect_empty(in) || !tvk_rect_contains(r, u)) next[n++] = u;
+        if (tvk_rect_empty(in)) continue;
         RECT moved = tvk_rect_intersect(tvk_rect_offset(in, dx, dy), r);
-        if (!tvk_rect_empty(moved)) w->update.push_back(moved);
+        if (!tvk_rect_empty(moved)) next[n++] = moved;
     }
-    std::vector<RECT> moved;
-    moved.swap(w->update);
-    for (const RECT& u : moved) tvk_invalidate(w, u, false);
+    w->update.clear();
+    for (size_t i = 0; i < n; ++i) tvk_invalidate(w, next[i], false);
 }
 
 // The parts of `r` that no pixel of `r` moved onto.
@@ -437,7 +470,7 @@ static void invalidate_uncovered(TvkWindow* w, const RECT& r, int dx, int dy) {
     if (dx != 0) tvk_invalidate(w, rest, true);
 }
 
-BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+BOOL ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
     TvkEvent ev{};

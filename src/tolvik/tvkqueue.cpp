@@ -17,8 +17,8 @@ struct Timer {
 
 constexpr size_t kMaxPosted = 1 << 16;  // a runaway poster cannot eat the memory
 
-std::deque<MSG> g_posted;
-std::vector<Timer> g_timers;
+std::deque<MSG, TvkAllocator<MSG>> g_posted;
+TvkVector<Timer> g_timers;
 
 long long now_ms() {
     using namespace std::chrono;
@@ -27,11 +27,10 @@ long long now_ms() {
 
 }  // namespace
 
-BOOL PostMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
+BOOL PostMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) noexcept {
     // Window 0 takes messages for the loop itself, such as HM_QUIT.
     if ((hwnd != 0 && !tvk_window(hwnd)) || g_posted.size() >= kMaxPosted) return FALSE;
-    g_posted.push_back(MSG{hwnd, message, wParam, lParam});
-    return TRUE;
+    return tvk_guard([&] { g_posted.push_back(MSG{hwnd, message, wParam, lParam}); }) ? TRUE : FALSE;
 }
 
 static bool take_posted(MSG* msg) {
@@ -57,16 +56,16 @@ static bool take_timer(MSG* msg) {
     return true;
 }
 
-BOOL PeekMessage(MSG* msg) {
+BOOL PeekMessage(MSG* msg) noexcept {
     if (!msg) return FALSE;
     if (take_posted(msg) || take_timer(msg)) return TRUE;
-    HWND p = tvk_next_paint();
+    HWND p = tvk_guard(HWND_NULL, tvk_next_paint);
     if (!p) return FALSE;
     *msg = MSG{p, HM_PAINT, 0, 0};
     return TRUE;
 }
 
-LRESULT DispatchMessage(const MSG* msg) {
+LRESULT DispatchMessage(const MSG* msg) noexcept {
     if (!msg || !msg->hwnd) return 0;
     if (msg->message == HM_PAINT) {
         tvk_dispatch_paint(msg->hwnd);
@@ -75,7 +74,7 @@ LRESULT DispatchMessage(const MSG* msg) {
     return SendMessage(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-BOOL SetTimer(HWND hwnd, int id, unsigned interval_ms) {
+BOOL SetTimer(HWND hwnd, int id, unsigned interval_ms) noexcept {
     if (!tvk_window(hwnd)) return FALSE;
     long long interval = interval_ms ? (long long)interval_ms : 1;
     for (Timer& t : g_timers)
@@ -84,11 +83,10 @@ BOOL SetTimer(HWND hwnd, int id, unsigned interval_ms) {
             t.due = now_ms() + interval;
             return TRUE;
         }
-    g_timers.push_back(Timer{hwnd, id, interval, now_ms() + interval});
-    return TRUE;
+    return tvk_guard([&] { g_timers.push_back(Timer{hwnd, id, interval, now_ms() + interval}); }) ? TRUE : FALSE;
 }
 
-BOOL KillTimer(HWND hwnd, int id) {
+BOOL KillTimer(HWND hwnd, int id) noexcept {
     for (size_t i = 0; i < g_timers.size(); ++i)
         if (g_timers[i].hwnd == hwnd && g_timers[i].id == id) {
             g_timers.erase(g_timers.begin() + (ptrdiff_t)i);

@@ -4,9 +4,9 @@
 #include "tvkbackend.h"
 #include "tvkwindow.h"
 
-PCLIPRGN CreateClipRgn(void) { return static_cast<PCLIPRGN>(tvkCalloc(1, sizeof(CLIPRGN))); }
+PCLIPRGN CreateClipRgn(void) noexcept { return static_cast<PCLIPRGN>(tvkCalloc(1, sizeof(CLIPRGN))); }
 
-void EmptyClipRgn(PCLIPRGN rgn) {
+void EmptyClipRgn(PCLIPRGN rgn) noexcept {
     if (!rgn) return;
     for (CLIPRECT* r = rgn->head; r;) {
         CLIPRECT* next = r->next;
@@ -16,12 +16,12 @@ void EmptyClipRgn(PCLIPRGN rgn) {
     *rgn = CLIPRGN{};
 }
 
-void DestroyClipRgn(PCLIPRGN rgn) {
+void DestroyClipRgn(PCLIPRGN rgn) noexcept {
     EmptyClipRgn(rgn);
     tvkFree(rgn);
 }
 
-BOOL AddClipRect(PCLIPRGN rgn, const RECT* rc) {
+BOOL AddClipRect(PCLIPRGN rgn, const RECT* rc) noexcept {
     if (!rgn || !rc) return FALSE;
     if (tvk_rect_empty(*rc)) return TRUE;  // nothing to add
     CLIPRECT* node = static_cast<CLIPRECT*>(tvkMalloc(sizeof(CLIPRECT)));
@@ -37,9 +37,9 @@ BOOL AddClipRect(PCLIPRGN rgn, const RECT* rc) {
     return TRUE;
 }
 
-BOOL IsEmptyClipRgn(const CLIPRGN* rgn) { return !rgn || !rgn->head ? TRUE : FALSE; }
+BOOL IsEmptyClipRgn(const CLIPRGN* rgn) noexcept { return !rgn || !rgn->head ? TRUE : FALSE; }
 
-BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
+BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) noexcept {
     if (!a || !b) {
         if (dst) *dst = RECT{0, 0, 0, 0};
         return FALSE;
@@ -49,7 +49,7 @@ BOOL IntersectRect(RECT* dst, const RECT* a, const RECT* b) {
     return tvk_rect_empty(r) ? FALSE : TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* rc) { return !rc || tvk_rect_empty(*rc) ? TRUE : FALSE; }
+BOOL IsRectEmpty(const RECT* rc) noexcept { return !rc || tvk_rect_empty(*rc) ? TRUE : FALSE; }
 
 BOOL tvkCheckClipRgn(const CLIPRGN* rgn) {
     if (!rgn) return FALSE;

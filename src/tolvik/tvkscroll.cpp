@@ -112,7 +112,7 @@ static void redraw_if_changed(TvkWindow* w, const TvkScrollBar& before, const Tv
     if (!same_bar(before, now)) tvk_draw_nonclient(w);
 }
 
-BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
+BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     TvkScrollBar* b = bar_of(w, bar);
     if (!b || !info) return FALSE;
@@ -129,7 +129,7 @@ BOOL SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
     return TRUE;
 }
 
-BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) noexcept {
     TvkScrollBar* b = bar_of(tvk_window(hwnd), bar);
     if (!b || !info) return FALSE;
     DWORD mask = info->fMask ? info->fMask : SIF_ALL;
@@ -142,7 +142,7 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
     return TRUE;
 }
 
-BOOL SetScrollPos(HWND hwnd, int bar, int pos) {
+BOOL SetScrollPos(HWND hwnd, int bar, int pos) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     TvkScrollBar* b = bar_of(w, bar);
     if (!b) return FALSE;
@@ -154,7 +154,7 @@ BOOL SetScrollPos(HWND hwnd, int bar, int pos) {
     return TRUE;
 }
 
-BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable) {
+BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     TvkScrollBar* b = bar_of(w, bar);
     if (!b) return FALSE;
@@ -165,7 +165,7 @@ BOOL EnableScrollBar(HWND hwnd, int bar, BOOL enable) {
     return TRUE;
 }
 
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     TvkScrollBar* b = bar_of(w, bar);
     if (!b) return FALSE;
@@ -184,7 +184,7 @@ BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
     return TRUE;
 }
 
-BOOL GetScrollBarState(HWND hwnd, int bar, TVKSCROLLBARINFO* info) {
+BOOL GetScrollBarState(HWND hwnd, int bar, TVKSCROLLBARINFO* info) noexcept {
     TvkScrollBar* b = bar_of(tvk_window(hwnd), bar);
     if (!b || !info) return FALSE;
     *info = TVKSCROLLBARINFO{b->shown, b->enabled, b->nMin, b->nMax, b->nPage, b->nPos};

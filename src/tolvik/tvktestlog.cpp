@@ -1,14 +1,25 @@
 // The log of host calls that tests read: every invalidation, pixel scroll,
 // caret call, scroll-bar call, clipboard call and alert, in call order.
+// Off unless a test turns it on; bounded in entries and in bytes.
 #include <cstdio>
+#include <cstring>
 
 #include "tvkbackend.h"
 
 namespace {
 
-constexpr size_t kMaxEvents = 1 << 16;  // then the older half is dropped
-
+bool g_on = false;
 std::vector<TvkEvent> g_log;
+size_t g_bytes = 0;  // sum of entry_bytes over g_log
+
+size_t entry_bytes(const TvkEvent& e) { return sizeof e + e.name.size() + e.data.size(); }
+
+// Drops the older half of the log.
+void drop_older_half() {
+    g_log.erase(g_log.begin(), g_log.begin() + (ptrdiff_t)(g_log.size() / 2 + 1));
+    g_bytes = 0;
+    for (const TvkEvent& e : g_log) g_bytes += entry_bytes(e);
+}
 
 const char* kind_name(TvkEv k) {
     switch (k) {
@@ -34,14 +45,32 @@ const char* kind_name(TvkEv k) {
 
 }  // namespace
 
-void tvk_log(const TvkEvent& e) {
-    if (g_log.size() >= kMaxEvents) g_log.erase(g_log.begin(), g_log.begin() + kMaxEvents / 2);
-    g_log.push_back(e);
+void tvk_log(const TvkEvent& e, const char* name, const void* data, size_t n) noexcept {
+    if (!g_on) return;
+    tvk_guard([&] {
+        TvkEvent entry = e;
+        if (name) entry.name.assign(name, strnlen(name, kTvkLogNameBytes));
+        if (data) entry.data.assign(static_cast<const char*>(data), std::min(n, kTvkLogDataBytes));
+        size_t bytes = entry_bytes(entry);
+        while (!g_log.empty() && (g_log.size() >= kTvkLogMaxEvents || g_bytes + bytes > kTvkLogMaxBytes))
+            drop_older_half();
+        g_log.push_back(std::move(entry));
+        g_bytes += bytes;
+    });
 }
+
+void tvkTestLogEnable(BOOL on) { g_on = on != 0; }
+
+BOOL tvkTestLogEnabled() { return g_on ? TRUE : FALSE; }
 
 const std::vector<TvkEvent>& tvkTestLog() { return g_log; }
 
-void tvkTestLogClear() { g_log.clear(); }
+size_t tvkTestLogBytes() { return g_bytes; }
+
+void tvkTestLogClear() {
+    g_log.clear();
+    g_bytes = 0;
+}
 
 std::vector<TvkEvent> tvkTestLogOf(TvkEv kind, HWND hwnd) {
     std::vector<TvkEvent> v;

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <strings.h>
 
 #include "tvkbackend.h"
@@ -17,10 +16,12 @@ constexpr int kMaxDepth = 64;          // nesting of child windows
 constexpr int kMaxTopLevelSize = 4096; // a top-level surface is at most this wide and tall
 constexpr int kMaxSizeRounds = 8;      // HM_SIZECHANGED repeats for one change
 
-std::vector<std::unique_ptr<TvkClass>> g_classes;
-std::map<HWND, std::unique_ptr<TvkWindow>> g_windows;
+TvkVector<std::unique_ptr<TvkClass>> g_classes;
+TvkMap<HWND, std::unique_ptr<TvkWindow>> g_windows;
 HWND g_next_handle = kFirstHandle;
-std::vector<HWND> g_pending_destroy;  // roots waiting for their subtree to be idle
+// Roots waiting for their subtree to be idle, in the order they were
+// destroyed; room for every window is reserved when one is created.
+TvkVector<HWND> g_pending_destroy;
 bool g_tearing_down = false;
 
 TvkWindow* any_window(HWND h) {
@@ -153,40 +154,45 @@ RECT tvk_visible_clip(const TvkWindow* w) {
     return tvk_rect_intersect(clip, RECT{0, 0, top->surface->width, top->surface->height});
 }
 
-std::vector<HWND> tvk_all_windows() {
-    std::vector<HWND> v;
+TvkVector<HWND> tvk_all_windows() {
+    TvkVector<HWND> v;
     for (auto& [h, w] : g_windows)
         if (w->state != TvkWinState::Dying) v.push_back(h);
     return v;
 }
 
-static void collect_subtree(HWND h, std::vector<HWND>* out) {
+// Calls f on the record of every window of the subtree, parents before
+// children; f must not change the tree.
+template <class F>
+static void each_in_subtree(HWND h, F&& f) {
     TvkWindow* w = any_window(h);
     if (!w) return;
-    out->push_back(h);
-    for (HWND c : w->children) collect_subtree(c, out);
+    f(w);
+    for (HWND c : w->children) each_in_subtree(c, f);
 }
 
-std::vector<HWND> tvk_subtree(HWND h) {
-    std::vector<HWND> v;
-    collect_subtree(h, &v);
+TvkVector<HWND> tvk_subtree(HWND h) {
+    TvkVector<HWND> v;
+    each_in_subtree(h, [&](TvkWindow* w) { v.push_back(w->hwnd); });
     return v;
 }
 
 // --- classes --------------------------------------------------------------------------
 
-int AddNewControlClass(const WNDCLASS* cls) {
+int AddNewControlClass(const WNDCLASS* cls) noexcept {
     if (!cls || !cls->spClassName || !cls->spClassName[0] || !cls->WinProc) return -1;
     if (find_class(cls->spClassName)) return -1;
-    auto c = std::make_unique<TvkClass>();
-    c->name = cls->spClassName;
-    c->rec = *cls;
-    c->rec.spClassName = c->name.c_str();
-    g_classes.push_back(std::move(c));
-    return 0;
+    return tvk_guard(-1, [&] {
+        auto c = std::make_unique<TvkClass>();
+        c->name = cls->spClassName;
+        c->rec = *cls;
+        c->rec.spClassName = c->name.c_str();
+        g_classes.push_back(std::move(c));
+        return 0;
+    });
 }
 
-BOOL IsControlClassRegistered(const char* name) { return find_class(name) ? TRUE : FALSE; }
+BOOL IsControlClassRegistered(const char* name) noexcept { return find_class(name) ? TRUE : FALSE; }
 
 // --- messages ---------------------------------------------------------------------------
 
@@ -194,7 +200,7 @@ static void run_pending_destructions();
 
 // Calls the procedure with the window marked busy, so that a DestroyWindow
 // from inside waits until the outermost of its messages has returned.
-static LRESULT call_proc(TvkWindow* w, int message, WPARAM wParam, LPARAM lParam) {
+static LRESULT call_proc(TvkWindow* w, int message, WPARAM wParam, LPARAM lParam) noexcept {
     WNDPROC proc = w->proc;
     HWND h = w->hwnd;
     if (!proc) return 0;
@@ -205,24 +211,24 @@ static LRESULT call_proc(TvkWindow* w, int message, WPARAM wParam, LPARAM lParam
     return r;
 }
 
-LRESULT SendMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
+LRESULT SendMessage(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? call_proc(w, message, wParam, lParam) : 0;
 }
 
-void NotifyParentEx(HWND hwnd, int id, int code, DWORD_PTR) {
+void NotifyParentEx(HWND hwnd, int id, int code, DWORD_PTR) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w || !w->parent) return;
     WPARAM wp = ((WPARAM)(unsigned)id & 0xFFFFu) | (((WPARAM)(unsigned)code & 0xFFFFu) << 16);
     SendMessage(w->parent, HM_COMMAND, wp, (LPARAM)hwnd);
 }
 
-int GetDlgCtrlID(HWND hwnd) {
+int GetDlgCtrlID(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->id : 0;
 }
 
-WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc) {
+WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w || !proc) return nullptr;
     WNDPROC old = w->proc;
@@ -230,7 +236,7 @@ WNDPROC SetWindowCallbackProc(HWND hwnd, WNDPROC proc) {
     return old;
 }
 
-WNDPROC GetWindowCallbackProc(HWND hwnd) {
+WNDPROC GetWindowCallbackProc(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->proc : nullptr;
 }
@@ -238,12 +244,8 @@ WNDPROC GetWindowCallbackProc(HWND hwnd) {
 // Keeps the update region inside a client area that shrank.
 static void clip_update_region(TvkWindow* w) {
     RECT client = tvk_client_rect(w);
-    std::vector<RECT> kept;
-    for (const RECT& r : w->update) {
-        RECT c = tvk_rect_intersect(r, client);
-        if (!tvk_rect_empty(c)) kept.push_back(c);
-    }
-    w->update.swap(kept);
+    for (RECT& r : w->update) r = tvk_rect_intersect(r, client);
+    std::erase_if(w->update, [](const RECT& r) { return tvk_rect_empty(r); });
 }
 
 void tvk_client_changed(HWND hwnd) {
@@ -300,7 +302,7 @@ static LRESULT default_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam
     }
 }
 
-LRESULT DefaultWindowProc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
+LRESULT DefaultWindowProc(HWND h, int m, WPARAM w, LPARAM l) noexcept { return default_proc(h, m, w, l, true); }
 static LRESULT def_dialog_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, true); }
 static LRESULT def_control_proc(HWND h, int m, WPARAM w, LPARAM l) { return default_proc(h, m, w, l, false); }
 
@@ -314,12 +316,14 @@ static RECT clamp_window_rect(int x, int y, int w, int h, bool topLevel) {
     return RECT{cx, cy, cx + std::clamp(w, 0, maxSize), cy + std::clamp(h, 0, maxSize)};
 }
 
-static void resize_surface(TvkWindow* w) {
+// Makes a top-level window's surface as large as the window rectangle `r`,
+// keeping what it shows; throws (the surface as it was) without memory.
+static void resize_surface(TvkWindow* w, const RECT& r) {
     if (!w->surface) return;
     TvkSurface& s = *w->surface;
-    int nw = w->rect.right - w->rect.left, nh = w->rect.bottom - w->rect.top;
+    int nw = r.right - r.left, nh = r.bottom - r.top;
     if (nw == s.width && nh == s.height) return;
-    std::vector<gal_pixel> px((size_t)nw * (size_t)nh, w->bkColor);
+    TvkVector<gal_pixel> px((size_t)nw * (size_t)nh, w->bkColor);
     for (int y = 0; y < std::min(nh, s.height); ++y)
         std::copy_n(s.pixels.begin() + (ptrdiff_t)y * s.width, std::min(nw, s.width),
                     px.begin() + (ptrdiff_t)y * nw);
@@ -329,11 +333,14 @@ static void resize_surface(TvkWindow* w) {
     tvk_surface_touched(w->hwnd);
 }
 
+// Makes the record and enters it into the table and the tree; throws (and
+// nothing changed) without memory.
 static TvkWindow* make_window(const TvkClass* cls, const char* caption, DWORD style, DWORD exStyle, int id,
                               const RECT& rect, TvkWindow* parent, DWORD_PTR addData) {
-    char* cap = copy_string(caption);
-    if (!cap) return nullptr;
     auto w = std::make_unique<TvkWindow>();
+    w->caption = copy_string(caption);
+    if (!w->caption) throw std::bad_alloc();
+    w->update.reserve(kTvkMaxUpdateRects + 1);
     w->hwnd = new_handle();
     w->cls = cls;
     w->parent = parent ? parent->hwnd : 0;
@@ -341,7 +348,6 @@ static TvkWindow* make_window(const TvkClass* cls, const char* caption, DWORD st
     w->id = id;
     w->style = style | cls->rec.dwStyle;
     w->exStyle = exStyle | cls->rec.dwExStyle;
-    w->caption = cap;
     w->font = GetSystemFont();
     w->rect = rect;
     w->add1 = addData;
@@ -352,8 +358,10 @@ static TvkWindow* make_window(const TvkClass* cls, const char* caption, DWORD st
     w->vbar.shown = (w->style & HWS_VSCROLL) != 0;
     if (!parent) {
         w->surface = std::make_unique<TvkSurface>();
-        resize_surface(w.get());
+        resize_surface(w.get(), rect);
     }
+    g_pending_destroy.reserve(g_windows.size() + 1);
+    if (parent) parent->children.reserve(parent->children.size() + 1);
     TvkWindow* raw = w.get();
     g_windows.emplace(raw->hwnd, std::move(w));
     if (parent) parent->children.push_back(raw->hwnd);
@@ -361,12 +369,13 @@ static TvkWindow* make_window(const TvkClass* cls, const char* caption, DWORD st
 }
 
 HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWORD exStyle, int id, int x,
-                    int y, int w, int h, HWND parent, DWORD_PTR addData) {
+                    int y, int w, int h, HWND parent, DWORD_PTR addData) noexcept {
     const TvkClass* cls = find_class(className);
     TvkWindow* p = parent ? any_window(parent) : nullptr;
     if (!cls || (parent && (!p || p->state != TvkWinState::Alive || p->depth + 1 >= kMaxDepth))) return 0;
-    TvkWindow* win = make_window(cls, caption, style, exStyle, id, clamp_window_rect(x, y, w, h, !parent), p,
-                                 addData);
+    TvkWindow* win = tvk_guard<TvkWindow*>(nullptr, [&] {
+        return make_window(cls, caption, style, exStyle, id, clamp_window_rect(x, y, w, h, !parent), p, addData);
+    });
     if (!win) return 0;
     HWND hwnd = win->hwnd;
     TVKCREATEINFO ci{cls->name.c_str(), win->caption, win->style, win->exStyle, id, win->rect.left,
@@ -389,11 +398,9 @@ HWND CreateWindowEx(const char* className, const char* caption, DWORD style, DWO
 // --- destruction ------------------------------------------------------------------------
 
 static bool subtree_busy(HWND root) {
-    for (HWND h : tvk_subtree(root)) {
-        TvkWindow* w = any_window(h);
-        if (w && w->busy > 0) return true;
-    }
-    return false;
+    bool busy = false;
+    each_in_subtree(root, [&](TvkWindow* w) { busy = busy || w->busy > 0; });
+    return busy;
 }
 
 static void free_window(HWND h) {
@@ -409,13 +416,17 @@ static void free_window(HWND h) {
     g_windows.erase(h);
 }
 
-// Children first: each gets HM_DESTROY and is freed before its parent's turn.
+// Children first: each gets HM_DESTROY and is freed (which takes it off its
+// parent's list) before its parent's turn.
 static void tear_down(HWND h) {
+    for (TvkWindow* w = any_window(h); w && !w->children.empty(); w = any_window(h)) {
+        HWND c = w->children.front();
+        if (any_window(c))
+            tear_down(c);
+        else
+            w->children.erase(w->children.begin());
+    }
     TvkWindow* w = any_window(h);
-    if (!w) return;
-    std::vector<HWND> children = w->children;
-    for (HWND c : children) tear_down(c);
-    w = any_window(h);
     if (!w) return;
     w->state = TvkWinState::Destroying;
     call_proc(w, HM_DESTROY, 0, 0);
@@ -440,43 +451,44 @@ static void run_pending_destructions() {
     g_tearing_down = false;
 }
 
-BOOL DestroyWindow(HWND hwnd) {
+BOOL DestroyWindow(HWND hwnd) noexcept {
     TvkWindow* w = any_window(hwnd);
     if (!w || w->state != TvkWinState::Alive) return FALSE;
-    for (HWND h : tvk_subtree(hwnd)) {
-        TvkWindow* x = any_window(h);
+    // Room for the root among the pending ones (reserved at creation as a rule).
+    if (!tvk_guard([] { g_pending_destroy.reserve(g_pending_destroy.size() + 1); })) return FALSE;
+    each_in_subtree(hwnd, [](TvkWindow* x) {
         if (x->state == TvkWinState::Alive) x->state = TvkWinState::Dying;
-        tvk_forget_window_input(h);
-        tvk_forget_window_timers(h);
-    }
+        tvk_forget_window_input(x->hwnd);
+        tvk_forget_window_timers(x->hwnd);
+    });
     g_pending_destroy.push_back(hwnd);
     run_pending_destructions();
     return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) {
+BOOL IsWindow(HWND hwnd) noexcept {
     TvkWindow* w = any_window(hwnd);
     return w && w->state == TvkWinState::Alive ? TRUE : FALSE;
 }
 
-HWND GetParent(HWND hwnd) {
+HWND GetParent(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->parent : 0;
 }
 
-HWND GetMainWindow(HWND hwnd) {
+HWND GetMainWindow(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? tvk_top(w)->hwnd : 0;
 }
 
 // --- window data ------------------------------------------------------------------------
 
-DWORD_PTR GetWindowAdditionalData(HWND hwnd) {
+DWORD_PTR GetWindowAdditionalData(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->add1 : 0;
 }
 
-DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data) {
+DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return 0;
     DWORD_PTR old = w->add1;
@@ -484,12 +496,12 @@ DWORD_PTR SetWindowAdditionalData(HWND hwnd, DWORD_PTR data) {
     return old;
 }
 
-DWORD_PTR GetWindowAdditionalData2(HWND hwnd) {
+DWORD_PTR GetWindowAdditionalData2(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->add2 : 0;
 }
 
-DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data) {
+DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return 0;
     DWORD_PTR old = w->add2;
@@ -497,12 +509,12 @@ DWORD_PTR SetWindowAdditionalData2(HWND hwnd, DWORD_PTR data) {
     return old;
 }
 
-DWORD GetWindowStyle(HWND hwnd) {
+DWORD GetWindowStyle(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->style : 0;
 }
 
-DWORD GetWindowExStyle(HWND hwnd) {
+DWORD GetWindowExStyle(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->exStyle : 0;
 }
@@ -527,17 +539,17 @@ static BOOL change_bits(HWND hwnd, DWORD TvkWindow::*field, DWORD bits, bool inc
     return TRUE;
 }
 
-BOOL IncludeWindowStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::style, bits, true); }
-BOOL ExcludeWindowStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::style, bits, false); }
-BOOL IncludeWindowExStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::exStyle, bits, true); }
-BOOL ExcludeWindowExStyle(HWND hwnd, DWORD bits) { return change_bits(hwnd, &TvkWindow::exStyle, bits, false); }
+BOOL IncludeWindowStyle(HWND hwnd, DWORD bits) noexcept { return change_bits(hwnd, &TvkWindow::style, bits, true); }
+BOOL ExcludeWindowStyle(HWND hwnd, DWORD bits) noexcept { return change_bits(hwnd, &TvkWindow::style, bits, false); }
+BOOL IncludeWindowExStyle(HWND hwnd, DWORD bits) noexcept { return change_bits(hwnd, &TvkWindow::exStyle, bits, true); }
+BOOL ExcludeWindowExStyle(HWND hwnd, DWORD bits) noexcept { return change_bits(hwnd, &TvkWindow::exStyle, bits, false); }
 
-const char* GetWindowCaption(HWND hwnd) {
+const char* GetWindowCaption(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->caption : nullptr;
 }
 
-BOOL SetWindowCaption(HWND hwnd, const char* caption) {
+BOOL SetWindowCaption(HWND hwnd, const char* caption) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
     char* cap = copy_string(caption);
@@ -547,12 +559,12 @@ BOOL SetWindowCaption(HWND hwnd, const char* caption) {
     return TRUE;
 }
 
-PLOGFONT GetWindowFont(HWND hwnd) {
+PLOGFONT GetWindowFont(HWND hwnd) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     return w ? w->font : nullptr;
 }
 
-PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font) {
+PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return nullptr;
     PLOGFONT old = w->font;
@@ -563,26 +575,27 @@ PLOGFONT SetWindowFont(HWND hwnd, PLOGFONT font) {
 
 // --- geometry ------------------------------------------------------------------------------
 
-BOOL GetClientRect(HWND hwnd, RECT* rc) {
+BOOL GetClientRect(HWND hwnd, RECT* rc) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w || !rc) return FALSE;
     *rc = tvk_client_rect(w);
     return TRUE;
 }
 
-BOOL GetWindowRect(HWND hwnd, RECT* rc) {
+BOOL GetWindowRect(HWND hwnd, RECT* rc) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w || !rc) return FALSE;
     *rc = w->rect;
     return TRUE;
 }
 
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height) {
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height) noexcept {
     TvkWindow* w = tvk_window(hwnd);
     if (!w) return FALSE;
     RECT old = tvk_client_rect(w), oldRect = w->rect;
-    w->rect = clamp_window_rect(x, y, width, height, w->parent == 0);
-    resize_surface(w);
+    RECT rect = clamp_window_rect(x, y, width, height, w->parent == 0);
+    if (!tvk_guard([&] { resize_surface(w, rect); })) return FALSE;
+    w->rect = rect;
     RECT now = tvk_client_rect(w);
     bool moved = oldRect.left != w->rect.left || oldRect.top != w->rect.top;
     if (now.right != old.right || now.bottom != old.bottom || (moved && w->parent)) tvk_invalidate(w, now, true);
@@ -609,14 +622,14 @@ static bool client_screen_origin(HWND hwnd, long long* x, long long* y) {
     return true;
 }
 
-void ScreenToClient(HWND hwnd, int* x, int* y) {
+void ScreenToClient(HWND hwnd, int* x, int* y) noexcept {
     long long ox, oy;
     if (!client_screen_origin(hwnd, &ox, &oy)) return;
     if (x) *x = tvk_clamp_coord(*x - ox);
     if (y) *y = tvk_clamp_coord(*y - oy);
 }
 
-void ClientToScreen(HWND hwnd, int* x, int* y) {
+void ClientToScreen(HWND hwnd, int* x, int* y) noexcept {
     long long ox, oy;
     if (!client_screen_origin(hwnd, &ox, &oy)) return;
     if (x) *x = tvk_clamp_coord(*x + ox);
@@ -682,6 +695,7 @@ void tvkResetHost() {
     for (auto& [h, w] : g_windows)
         if (!w->parent) tops.push_back(h);
     for (HWND h : tops) DestroyWindow(h);
+    tvk_reset_dcs();
     tvk_reset_queue();
     tvk_reset_input();
     tvk_reset_clipboards();

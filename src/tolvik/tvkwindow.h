@@ -10,17 +10,18 @@
 //    window stays in the table as Dying and every public call refuses it.
 //  - Host code never keeps a TvkWindow* across a message it sends: the
 //    receiver may destroy the window; look the handle up again afterwards.
+//  - What a window may need later is allocated when it is created, so that
+//    invalidating, painting, scrolling, resizing the client area, sending
+//    messages and destroying windows allocate nothing (tvkinternal.h).
 #pragma once
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "tvkinternal.h"
 
-struct TvkClass {
-    std::string name;  // as registered; matched without regard to case
-    WNDCLASS rec{};    // rec.spClassName points into `name`
+struct TvkClass : TvkHeapRecord {
+    TvkString name;  // as registered; matched without regard to case
+    WNDCLASS rec{};  // rec.spClassName points into `name`
 };
 
 struct TvkScrollBar {
@@ -43,11 +44,14 @@ enum class TvkWinState : unsigned char {
     Destroying,  // receiving HM_DESTROY; calls work again for that message
 };
 
-struct TvkWindow {
+// Beyond this many rectangles an update region becomes its bound.
+constexpr size_t kTvkMaxUpdateRects = 32;
+
+struct TvkWindow : TvkHeapRecord {
     HWND hwnd = 0;
     const TvkClass* cls = nullptr;
     HWND parent = 0;              // 0: top-level
-    std::vector<HWND> children;   // in creation order
+    TvkVector<HWND> children;     // in creation order
     int depth = 0;                // 0 for a top-level window
     int id = 0;
     DWORD style = 0, exStyle = 0;
@@ -58,11 +62,14 @@ struct TvkWindow {
     WNDPROC proc = nullptr;
     gal_pixel bkColor = 0xFFFFFF;
     HCURSOR cursor = 0;
-    std::vector<RECT> update;     // pending update region, client coordinates, each non-empty
+    // Pending update region, client coordinates, each non-empty; at most
+    // kTvkMaxUpdateRects, with room for one more reserved at creation.
+    TvkVector<RECT> update;
     bool erase = false;           // the pending update wants HM_ERASEBKGND first
     TvkCaret caret;
     TvkScrollBar hbar, vbar;
     std::unique_ptr<TvkSurface> surface;  // top-level windows only: the whole window
+    unsigned long surfaceVersion = 0;     // top-level windows: changes of the surface's pixels
     int busy = 0;                 // messages of this window being processed right now
     TvkWinState state = TvkWinState::Alive;
     int sizing = 0;               // inside HM_SIZECHANGED sent by the host
@@ -104,9 +111,9 @@ void tvk_client_changed(HWND hwnd);
 HWND tvk_next_paint();
 void tvk_dispatch_paint(HWND hwnd);
 // Every window, in handle order (creation order).
-std::vector<HWND> tvk_all_windows();
+TvkVector<HWND> tvk_all_windows();
 // The window and its descendants, parents before children.
-std::vector<HWND> tvk_subtree(HWND hwnd);
+TvkVector<HWND> tvk_subtree(HWND hwnd);
 
 // Draws the non-client parts: the border and the shown scroll bars.
 void tvk_draw_nonclient(TvkWindow* w);
@@ -119,6 +126,7 @@ std::string tvk_check_dcs();
 
 // Hooks of the other host files into destruction and reset.
 void tvk_forget_window_dcs(HWND hwnd);       // painting: release its contexts
+void tvk_reset_dcs();                        // painting: drop the contexts kept for reuse
 void tvk_forget_window_input(HWND hwnd);     // focus, capture, active caret
 void tvk_forget_window_timers(HWND hwnd);    // queue: timers and posted messages
 void tvk_reset_queue();

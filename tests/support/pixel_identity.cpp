@@ -15,7 +15,7 @@ TeSnapshot te_snapshot(HWND top) {
     if (const TvkSurface* s = tvkGetSurface(top)) {
         shot.width = s->width;
         shot.height = s->height;
-        shot.pixels = s->pixels;
+        shot.pixels.assign(s->pixels.begin(), s->pixels.end());
     }
     return shot;
 }
