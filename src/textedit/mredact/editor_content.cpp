@@ -27,13 +27,6 @@ static int title_chars(const mRedactor* self) {
     return self->title_idx > 0 && self->title_text_idx > 0 ? self->title_text_idx : 0;
 }
 
-// strlen, clamped to what an int can count.
-static int te_strlen(const char* s) {
-    if (!s) return 0;
-    size_t n = strlen(s);
-    return n > (size_t)INT_MAX ? INT_MAX : (int)n;
-}
-
 
 // --- character boundaries -------------------------------------------------------------
 

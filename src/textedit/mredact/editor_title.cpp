@@ -52,11 +52,7 @@ static void set_title_values(mRedactor* self, const te_title_values& v) {
 
 void mRedactor_setTitle(mRedactor* self, const char* buff, int len) {
     if (!te_editor_ready(self) || !(style_of(self) & TES_TITLE)) return;
-    int slen = 0;
-    if (buff) {
-        size_t n = strlen(buff);
-        slen = n > (size_t)INT_MAX ? INT_MAX : (int)n;
-    }
+    int slen = te_strlen(buff);
     int newlen = (len > 0 && len <= slen) ? len : slen;
     int old = self->title_idx > 0 ? self->title_idx : 0;
     // The new title's values are cleared, so that the caret update of the
