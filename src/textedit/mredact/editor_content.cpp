@@ -176,14 +176,14 @@ void _set_cont_changed(mRedactor* self, BOOL changed) {
 // Replaces `count` bytes at `at` by the first `len` bytes of `text`, converted
 // under the case styles; len <= 0 inserts nothing. Returns the bytes inserted,
 // or -1 when memory ran out: then nothing has changed.
-static int replace_converted(mRedactor* self, int at, int count, const char* text, int len) {
+static int replace_converted(mRedactor* self, int kind, int at, int count, const char* text, int len) {
     if (!text || len <= 0) {
-        TE_BCALL(self, replace, at, count, nullptr, 0);
+        texteditor_replace(self, kind, at, count, nullptr, 0);
         return 0;
     }
     const char* copy = texteditor_case_copy(self, text, len);
     if (!copy) return -1;
-    int inserted = TE_BCALL(self, replace, at, count, copy, len);
+    int inserted = texteditor_replace(self, kind, at, count, copy, len);
     free_case_copy(copy, text);
     // The buffer refuses a growth it cannot allocate and changes nothing.
     return inserted > 0 ? inserted : -1;
@@ -206,7 +206,7 @@ int mRedactor_setText(mRedactor* self, const char* text) {
     int start = title_bytes(self);
     int len = setText_length(self, start, text, te_strlen(text));
     int count = te_buffer_count(self) - start;
-    int result = replace_converted(self, start, count > 0 ? count : 0, text, len);
+    int result = replace_converted(self, TE_EDIT_RESET, start, count > 0 ? count : 0, text, len);
     if (result < 0) return -1;
     _te_set_cursor(self, 0, FALSE);
     texteditor_notify(self, TEN_UPDATE);
@@ -258,7 +258,7 @@ int mRedactor_insertText(mRedactor* self, const char* text, int len) {
         }
     }
 
-    int result = replace_converted(self, begin, end - begin, text, len);
+    int result = replace_converted(self, TE_EDIT_BLOCK, begin, end - begin, text, len);
     if (result < 0) return -1;
     texteditor_notify(self, TEN_CHANGE);
     _set_cont_changed(self, TRUE);
@@ -359,7 +359,7 @@ void _remove_one_char(mRedactor* self, int textPos) {
     // A title cut inside a multi-byte character shares that character with
     // the text: it begins in the title, and no removal touches the title.
     if (self->title_idx > 0 && strPos < self->title_idx) return;
-    TE_BCALL(self, replace, strPos, strLen, nullptr, -1);
+    texteditor_replace(self, textPos < self->textLayout->text_cursor ? TE_EDIT_BACK : TE_EDIT_DELETE, strPos, strLen, nullptr, -1);
 }
 
 void _remove_chars(mRedactor* self, BOOL bback) {
@@ -371,7 +371,7 @@ void _remove_chars(mRedactor* self, BOOL bback) {
         if (bback && begin == end && self->textLayout->cursor == self->title_idx) return;
     }
     if (begin != end)
-        TE_BCALL(self, replace, begin, end - begin, nullptr, -1);
+        texteditor_replace(self, TE_EDIT_BLOCK, begin, end - begin, nullptr, -1);
     else
         _remove_one_char(self, bback ? self->textLayout->text_cursor - 1 : self->textLayout->text_cursor);
     texteditor_notify(self, TEN_CHANGE);

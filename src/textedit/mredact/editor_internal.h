@@ -12,6 +12,8 @@
 // editor_query.cpp    paragraph and line queries, caret by paragraph/line, setSel
 // editor_props.cpp    numbered properties
 // editor_decor.cpp    ruled lines under every visual line
+// editor_undo.cpp     the extensions' switch, undo and redo, the save point, the last change
+// undo_history.cpp    the undo history's steps and bytes
 // editor_check.cpp    the editor's checker
 #pragma once
 
@@ -19,6 +21,7 @@
 
 #include "layout_internal.h"
 #include "mredact.h"
+#include "undo_history.h"
 
 // --- class operations (slots of mRedactorClass) ------------------------------------
 
@@ -157,6 +160,24 @@ void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL b
 void texteditor_refresh_title(mRedactor* self);
 // Sets the eight title values other than title_idx to -1.
 void texteditor_clear_title_values(mRedactor* self);
+
+// --- extensions and undo (editor_undo.cpp) ----------------------------------------------------
+
+void texteditor_extensions_init(mRedactor* self);  // construction: the default undo limit
+void texteditor_extensions_free(mRedactor* self);  // destruction: the history
+// The buffer's replace, same arguments and result, for every change the
+// editor makes: notes the last change and, with TEX_UNDO, records the change
+// as a step of `kind` (te_edit_kind) or empties the history.
+int texteditor_replace(mRedactor* self, int kind, int at, int count, const char* str, int len);
+// Undoes the last applied step, or redoes the next one; TRUE when one was applied.
+BOOL texteditor_undo(mRedactor* self, bool redo);
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y with TEX_UNDO: true when the key was one of them.
+bool texteditor_undo_key(mRedactor* self, int scancode, DWORD keyFlags);
+// The extensions' messages (TEM_SETEXTENSIONS .. TEM_GETLASTCHANGE): true
+// with *result set when `message` is one of them.
+bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The history against the switch, the limit and the text (te_history_check).
+bool texteditor_check_history(mRedactor* self, char* why, size_t n);
 
 // --- checking (editor_check.cpp) -------------------------------------------------------------
 

@@ -49,7 +49,7 @@ int copy_or_cut(mRedactor* self, bool cut) {
     // A selection reaching into the title is not removed either: only
     // setTitle writes the title's bytes.
     if (!copied || (self->title_idx > 0 && begin < self->title_idx)) return end - begin;
-    TE_BCALL(self, replace, begin, end - begin, nullptr, -1);
+    texteditor_replace(self, TE_EDIT_BLOCK, begin, end - begin, nullptr, -1);
     texteditor_notify(self, TEN_CHANGE);
     return end - begin;
 }
@@ -111,6 +111,7 @@ int mRedactor_onKeyDown(mRedactor* self, int scancode, DWORD keyFlags) {
     if (!te_editor_ready(self)) return 1;
     BOOL shift = (keyFlags & KS_SHIFT) ? TRUE : FALSE;
     bool ctrl = (keyFlags & KS_CTRL) != 0;
+    if (texteditor_undo_key(self, scancode, keyFlags)) return 0;
     switch (scancode) {
         case SCANCODE_A:
             if (ctrl) klass(self)->selectAll(self);
@@ -230,7 +231,8 @@ int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags) {
         replaced = texteditor_get_text_char_size(self, begin);
         if (replaced < 0) return 0;  // the character under the cursor cannot be measured
     }
-    int inserted = TE_BCALL(self, replace, begin, replaced, n > 0 ? bytes : nullptr, n);
+    int kind = (self->flags & VOR_TEF_OVERWRITE) && begin == end ? TE_EDIT_OVERTYPE : TE_EDIT_TYPE;
+    int inserted = texteditor_replace(self, kind, begin, replaced, n > 0 ? bytes : nullptr, n);
     // A growth the buffer could not allocate changed nothing.
     if (n > 0 && inserted <= 0) return 0;
     texteditor_notify(self, TEN_CHANGE);

@@ -30,7 +30,7 @@ void mRedactor_setTitle(mRedactor* self, const char* buff, int len) {
     }
     int newlen = (len > 0 && len <= slen) ? len : slen;
     int old = self->title_idx > 0 ? self->title_idx : 0;
-    int inserted = TE_BCALL(self, replace, 0, old, newlen > 0 ? buff : nullptr, newlen);
+    int inserted = texteditor_replace(self, TE_EDIT_TITLE, 0, old, newlen > 0 ? buff : nullptr, newlen);
     // Refused for want of memory: the old title is still in place.
     if (newlen > 0 && inserted <= 0) return;
     self->title_idx = newlen > 0 ? newlen : -1;
