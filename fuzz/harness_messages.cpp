@@ -181,6 +181,7 @@ enum ArgKind {
     INSIZED_WL,  // wParam a length, lParam exactly that many bytes (negative: zero-terminated)
     TITLE_WL,    // wParam a length, lParam a zero-terminated string or null
     NOARGS,
+    CHANGE_L,    // lParam: TECHANGEINFO* or null
 };
 
 struct MsgSpec {
@@ -268,6 +269,11 @@ void send_edit_message(Session& s, const MsgSpec& m) {
             }
             return;
         }
+        case CHANGE_L: {
+            TECHANGEINFO c{};
+            s.send(m.msg, wvalue(s), null_ptr ? 0 : (LPARAM)&c);
+            return;
+        }
         case TITLE_WL: {
             std::string t = te_fuzz::text(in);
             if (tracing()) {
@@ -280,6 +286,16 @@ void send_edit_message(Session& s, const MsgSpec& m) {
         }
     }
 }
+
+// The extensions' messages. Reached by bytes of the last step kind that did
+// nothing before they came (so that the committed inputs decode as they did
+// up to such a byte).
+const MsgSpec kExtensionMessages[] = {
+    {TEM_SETEXTENSIONS, PLAIN},   {TEM_GETEXTENSIONS, NOARGS},   {TEM_UNDO, NOARGS},
+    {TEM_REDO, NOARGS},           {TEM_CANUNDO, NOARGS},         {TEM_CANREDO, NOARGS},
+    {TEM_EMPTYUNDOBUFFER, NOARGS}, {TEM_SETUNDOLIMIT, PLAIN},    {TEM_SETSAVEPOINT, NOARGS},
+    {TEM_GETCONTCHANGED, NOARGS}, {TEM_GETLASTCHANGE, CHANGE_L},
+};
 
 // --- the other steps -----------------------------------------------------------------------
 
@@ -405,10 +421,23 @@ void step(Session& s) {
                 ExcludeWindowStyle(s.edit, bits);
             break;
         }
-        default:
+        default: {
             // Rarely: the editor object goes away and the window lives on.
-            if (in.byte() == 0xA5) s.send(HM_DESTROY, 0, 0);
+            uint8_t b = in.byte();
+            if (b == 0xA5) {
+                s.send(HM_DESTROY, 0, 0);
+            } else if (b >= 0xE0 && b < 0xF0) {
+                constexpr int kExt = (int)(sizeof kExtensionMessages / sizeof kExtensionMessages[0]);
+                send_edit_message(s, kExtensionMessages[(b - 0xE0) % kExt]);
+            } else if (b >= 0xF0) {
+                // Every extension on, or the undo and redo keys.
+                static const int keys[] = {0, SCANCODE_Z, SCANCODE_Y, SCANCODE_Z};
+                int k = keys[b % 4];
+                if (k == 0) s.send(TEM_SETEXTENSIONS, TEX_ALL, TEX_ALL);
+                else s.send(HM_KEYDOWN, (WPARAM)k, (LPARAM)(KS_CTRL | (b % 4 == 3 ? KS_SHIFT : 0)));
+            }
             break;
+        }
     }
 }
 

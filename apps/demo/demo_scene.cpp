@@ -268,6 +268,7 @@ HWND make_control(HWND top, int id, DWORD style, const RECT& box, const char* te
     WNDPROC old = SetWindowCallbackProc(h, edit_proc);
     if (!g.controlProc) g.controlProc = old;
     SendMessage(h, HM_SETTEXT, 0, (LPARAM)text);
+    if (!(style & TES_READONLY)) SendMessage(h, TEM_SETEXTENSIONS, TEX_ALL, TEX_ALL);
     return h;
 }
 

@@ -60,6 +60,7 @@ enum ArgUse {
     USE_INT_PTR,    // int*
     USE_RECT_PTR,   // RECT*
     USE_TEXTPOS,    // TEXTPOSINFO*
+    USE_CHANGE,     // TECHANGEINFO*
     USE_OUT_BUF,    // char* written with at most wParam bytes and a zero byte
     USE_IN_STR,     // const char*, read up to its zero byte
     USE_IN_SIZED,   // const char*, wParam bytes of it (negative: up to its zero byte)

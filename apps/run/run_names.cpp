@@ -74,6 +74,17 @@ static const MessageInfo k_messages[] = {
     M(TEM_GETLINETEXT, USE_TEXTPOS, USE_ANY),
     M(TEM_CLEARTEXT, USE_ANY, USE_ANY),
     M(TEM_GETINVALIDBKGND, USE_ANY, USE_RECT_PTR),
+    M(TEM_SETEXTENSIONS, USE_ANY, USE_ANY),
+    M(TEM_GETEXTENSIONS, USE_ANY, USE_ANY),
+    M(TEM_UNDO, USE_ANY, USE_ANY),
+    M(TEM_REDO, USE_ANY, USE_ANY),
+    M(TEM_CANUNDO, USE_ANY, USE_ANY),
+    M(TEM_CANREDO, USE_ANY, USE_ANY),
+    M(TEM_EMPTYUNDOBUFFER, USE_ANY, USE_ANY),
+    M(TEM_SETUNDOLIMIT, USE_ANY, USE_ANY),
+    M(TEM_SETSAVEPOINT, USE_ANY, USE_ANY),
+    M(TEM_GETCONTCHANGED, USE_ANY, USE_ANY),
+    M(TEM_GETLASTCHANGE, USE_ANY, USE_CHANGE),
 };
 #undef M
 
@@ -99,7 +110,7 @@ static const NamedValue k_flags[] = {
     F(TES_UPPERCASE), F(TES_LOWERCASE), F(TES_AUTOSCROLL), F(TES_NOHIDESEL),      F(TES_READONLY),
     F(TES_BASELINE),  F(TES_AUTOWRAP),  F(TES_TITLE),      F(HWS_HSCROLL),        F(HWS_VSCROLL),
     F(HWS_DISABLED),  F(HWS_VISIBLE),   F(HWS_BORDER),     F(HWS_CHILD),          F(HWS_EX_NOINPUT),
-    F(HWS_EX_TRANSPARENT),
+    F(HWS_EX_TRANSPARENT), F(TEX_UNDO), F(TEX_ALL),
 };
 static const NamedValue k_notifications[] = {
     F(TEN_CLICKED), F(TEN_DBLCLK), F(TEN_SETFOCUS),   F(TEN_KILLFOCUS),   F(TEN_CHANGE),
@@ -146,7 +157,8 @@ static const NamedValue k_keys[] = {
     {"V", SCANCODE_V},                {"Home", SCANCODE_HOME},          {"Up", SCANCODE_UP},
     {"PageUp", SCANCODE_PAGEUP},      {"Left", SCANCODE_LEFT},          {"Right", SCANCODE_RIGHT},
     {"End", SCANCODE_END},            {"Down", SCANCODE_DOWN},          {"PageDown", SCANCODE_PAGEDOWN},
-    {"Insert", SCANCODE_INSERT},      {"Delete", SCANCODE_DELETE},
+    {"Insert", SCANCODE_INSERT},      {"Delete", SCANCODE_DELETE},    {"Z", SCANCODE_Z},
+    {"Y", SCANCODE_Y},
 };
 
 bool scan_code_by_name(const std::string& name, int* out) {

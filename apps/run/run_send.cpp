@@ -16,12 +16,13 @@ namespace {
 // One argument of `send`. Kept in place once built: the pointers sent point
 // into it.
 struct Arg {
-    enum Kind { INT, NUL, STR, BUF, INTP, RECTP, TEXTPOS } kind = INT;
+    enum Kind { INT, NUL, STR, BUF, INTP, RECTP, TEXTPOS, CHANGE } kind = INT;
     uint64_t word = 0;        // INT: the value
     std::vector<char> bytes;  // STR, BUF, TEXTPOS: the bytes with a zero byte after them
     int ival = 0;
     RECT rc{};
     TEXTPOSINFO tp{};
+    TECHANGEINFO change{};
 
     bool is_pointer() const { return kind != INT && kind != NUL; }
 
@@ -32,6 +33,7 @@ struct Arg {
             case INTP: return sizeof ival;
             case RECTP: return sizeof rc;
             case TEXTPOS: return sizeof tp;
+            case CHANGE: return sizeof change;
             default: return 0;
         }
     }
@@ -46,6 +48,7 @@ struct Arg {
             case INTP: return (uintptr_t)&ival;
             case RECTP: return (uintptr_t)&rc;
             case TEXTPOS: tp.buff = bytes.data(); return (uintptr_t)&tp;
+            case CHANGE: return (uintptr_t)&change;
         }
         return 0;
     }
@@ -89,6 +92,8 @@ static void build_arg(const Token& t, Arg& a) {
         a.kind = Arg::NUL;
     } else if (s == "int") {
         a.kind = Arg::INTP;
+    } else if (s == "change") {
+        a.kind = Arg::CHANGE;
     } else if (s.rfind("buf:", 0) == 0) {
         a.kind = Arg::BUF;
         a.bytes.assign((size_t)need_buffer_size(s.substr(4), "buf") + 1, 0);
@@ -134,6 +139,9 @@ static void check_arg(const MessageInfo& m, ArgUse use, Arg& a, Arg& wparam, con
         case USE_TEXTPOS:
             if (a.kind != Arg::TEXTPOS) throw ScriptError(where + " needs a textpos argument");
             break;
+        case USE_CHANGE:
+            if (a.kind != Arg::CHANGE) throw ScriptError(where + " needs a change argument");
+            break;
         case USE_OUT_BUF: {
             int size = as_int(wparam.value());
             if (size > 0 && (size_t)size >= cap)
@@ -164,6 +172,13 @@ static void print_pointer(std::ostream& out, const Arg& a) {
         case Arg::TEXTPOS:
             out << "  textpos: " << quote_bytes(a.bytes.data(), strnlen(a.bytes.data(), a.bytes.size())) << "\n";
             break;
+        case Arg::CHANGE: {
+            const TECHANGEINFO& c = a.change;
+            out << "  change: serial=" << c.serial << " start=" << c.start << " removed=" << c.removed
+                << " inserted=" << c.inserted << " chars: start=" << c.start_char << " removed=" << c.removed_chars
+                << " inserted=" << c.inserted_chars << "\n";
+            break;
+        }
         default: break;
     }
 }

@@ -72,7 +72,7 @@ void cmd_create(Session& s, const std::vector<Token>& t) {
     if (t[1].quoted && !t[1].prefix.empty()) throw ScriptError("create: bad class name");
     std::string cls = t[1].text;
     int x = 0, y = 0, w = 200, h = 100, id = 100;
-    uint32_t style = 0, exstyle = 0;
+    uint32_t style = 0, exstyle = 0, ext = 0;
     std::string font = "test", caption;
     bool has_caption = false;
     for (size_t i = 2; i < t.size(); i++) {
@@ -96,6 +96,7 @@ void cmd_create(Session& s, const std::vector<Token>& t) {
         else if (key == "id") id = (int)need_int(value, 0, 0xFFFF, "id");
         else if (key == "style") style = parse_flags(value);
         else if (key == "exstyle") exstyle = parse_flags(value);
+        else if (key == "ext") ext = parse_flags(value);
         else if (key == "font") font = value;
         else if (key == "caption") {
             caption = value;
@@ -108,6 +109,7 @@ void cmd_create(Session& s, const std::vector<Token>& t) {
     HWND hwnd = host_create_control(s, cls, has_caption ? caption.c_str() : nullptr, style, exstyle, id, x, y, w,
                                     h, f);
     if (!hwnd) throw ScriptError("cannot create a control of class " + quote_bytes(cls));
+    if (ext) SendMessage(hwnd, TEM_SETEXTENSIONS, ext, ext);
     s.class_of[hwnd] = cls;
     s.current = hwnd;
 }

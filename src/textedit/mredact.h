@@ -229,6 +229,24 @@ struct mTextLayoutClass {
 #define TEM_CLEARTEXT 0xF400
 #define TEM_GETINVALIDBKGND 0xF402
 
+// Edit-control messages of the extensions (behaviours an application turns on
+// with TEM_SETEXTENSIONS; docs/messages.md).
+#define TEM_SETEXTENSIONS 0xF410    // wParam: mask of TEX_* bits to change, lParam: their values; previous set
+#define TEM_GETEXTENSIONS 0xF411    // the current set
+#define TEM_UNDO 0xF412             // TRUE when a step was undone
+#define TEM_REDO 0xF413             // TRUE when a step was redone
+#define TEM_CANUNDO 0xF414
+#define TEM_CANREDO 0xF415
+#define TEM_EMPTYUNDOBUFFER 0xF416
+#define TEM_SETUNDOLIMIT 0xF417     // wParam: bytes of history kept; the previous limit
+#define TEM_SETSAVEPOINT 0xF418     // the current text is the saved one
+#define TEM_GETCONTCHANGED 0xF419   // TRUE when the text counts as changed (VOR_TEF_CONTCHANGED)
+#define TEM_GETLASTCHANGE 0xF41A    // lParam: TECHANGEINFO* or null; the change's serial
+
+// Extension bits. A new control has none set.
+#define TEX_UNDO 0x0001u  // undo and redo, Ctrl+Z / Ctrl+Y, the save point
+#define TEX_ALL (TEX_UNDO)  // every extension of this build
+
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001
 #define TEN_DBLCLK 0x0002
@@ -304,6 +322,21 @@ struct mRedactor {
     int title_last_para_text_index;  // character column there
     int title_linecount;             // visual line in which the editable text begins
     int title_last_line_text_index;  // character column there
+    // Extensions (editor_undo.cpp).
+    DWORD extensions;            // TEX_* bits turned on
+    struct te_history* history;  // owned; null while TEX_UNDO is off
+    size_t undoLimit;            // bytes of history kept
+    // The last change of the text, read by TEM_GETLASTCHANGE: its serial
+    // (0: none yet), its start after the title and its byte counts, and the
+    // characters it took away less those it added (the rest is computed
+    // when asked, from the text as the change left it).
+    struct {
+        unsigned serial;
+        int start, removed, inserted;
+        int char_delta;
+    } lastChange;
+    int changeDepth;      // changes of the text in progress
+    BOOL changeNested;    // a change happened inside another one
 };
 
 struct mRedactorClass {
@@ -377,6 +410,18 @@ struct TEXTPOSINFO {
     int start_pos;  // byte column at which copying starts
     int copy_len;   // byte column at which copying stops (not a count)
     char* buff;
+};
+
+// The last change of the text (TEM_GETLASTCHANGE). Positions count from the
+// start of the editable text (the title excluded).
+struct TECHANGEINFO {
+    unsigned serial;     // grows by one with every change; 0: no change yet
+    int start;           // byte where the change begins
+    int removed;         // bytes removed there
+    int inserted;        // bytes inserted there
+    int start_char;      // the same in characters
+    int removed_chars;
+    int inserted_chars;
 };
 
 // Interface pointers of an object, formed from its class table's offsets.

@@ -182,7 +182,7 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             *result = c->getInvalidBkgnd(e, reinterpret_cast<RECT*>(lParam));
             return true;
         default:
-            return false;
+            return texteditor_extension_message(e, message, wParam, lParam, result);
     }
 }
 

@@ -29,6 +29,7 @@ void mRedactor_construct(mRedactor* self, DWORD_PTR addData) {
     self->hardLimit = -1;
     self->textBuffer = te_cast<mTextBuffer>(tvkNewObject(&gmTextBufferClass, 0));
     self->scrollHStep = self->scrollVStep = kScrollStep;
+    texteditor_extensions_init(self);
     if (self->textBuffer) {
         self->textLayout = te_cast<mTextLayout>(tvkNewObjectArgs(&gmTextLayoutClass, 2, te_buffer_intf(self->textBuffer),
                                                                  te_context_intf(self)));
@@ -67,6 +68,7 @@ void mRedactor_destroy(mRedactor* self) {
     self->textBuffer = nullptr;
     if (self->textLayout) tvkDeleteObject(self->textLayout);
     self->textLayout = nullptr;
+    texteditor_extensions_free(self);
     DestroyCaret(hwnd_of(self));
     gmControlClass.base.destroy(te_obj(self));
 }

@@ -157,26 +157,14 @@ void _set_cont_changed(mRedactor* self, BOOL changed) {
     if (self && changed) self->flags |= VOR_TEF_CONTCHANGED;
 }
 
-int texteditor_replace(mRedactor* self, int at, int count, const char* bytes, int len) {
-    int before = te_buffer_count(self);
-    if (len <= 0) {
-        // What the buffer's clamping leaves to delete.
-        int gone = at < 0 || at > before || count < 0 ? 0 : count < before - at ? count : before - at;
-        TE_BCALL(self, replace, at, count, nullptr, 0);
-        return gone > 0 && te_buffer_count(self) == before ? -1 : 0;
-    }
-    int inserted = TE_BCALL(self, replace, at, count, bytes, len);
-    return inserted > 0 ? inserted : -1;
-}
-
 // Replaces `count` bytes at `at` by the first `len` bytes of `text`, converted
 // under the case styles; len <= 0 inserts nothing. Returns the bytes inserted,
 // or -1 when memory ran out: then nothing has changed.
-static int replace_converted(mRedactor* self, int at, int count, const char* text, int len) {
-    if (!text || len <= 0) return texteditor_replace(self, at, count, nullptr, 0);
+static int replace_converted(mRedactor* self, int kind, int at, int count, const char* text, int len) {
+    if (!text || len <= 0) return texteditor_replace(self, kind, at, count, nullptr, 0);
     const char* copy = texteditor_case_copy(self, text, len);
     if (!copy) return -1;
-    int inserted = texteditor_replace(self, at, count, copy, len);
+    int inserted = texteditor_replace(self, kind, at, count, copy, len);
     free_case_copy(copy, text);
     return inserted;
 }
@@ -198,7 +186,7 @@ int mRedactor_setText(mRedactor* self, const char* text) {
     int start = title_bytes(self);
     int len = setText_length(self, start, text, te_strlen(text));
     int count = te_buffer_count(self) - start;
-    int result = replace_converted(self, start, count > 0 ? count : 0, text, len);
+    int result = replace_converted(self, TE_EDIT_RESET, start, count > 0 ? count : 0, text, len);
     if (result < 0) return -1;
     _te_set_cursor(self, 0, FALSE);
     texteditor_notify(self, TEN_UPDATE);
@@ -250,7 +238,7 @@ int mRedactor_insertText(mRedactor* self, const char* text, int len) {
         }
     }
 
-    int result = replace_converted(self, begin, end - begin, text, len);
+    int result = replace_converted(self, TE_EDIT_BLOCK, begin, end - begin, text, len);
     if (result < 0) return -1;
     texteditor_notify(self, TEN_CHANGE);
     _set_cont_changed(self, TRUE);
@@ -288,7 +276,8 @@ int _remove_one_char(mRedactor* self, int textPos) {
     // A title cut inside a multi-byte character shares that character with
     // the text: it begins in the title, and no removal touches the title.
     if (self->title_idx > 0 && strPos < self->title_idx) return 0;
-    return texteditor_replace(self, strPos, strLen, nullptr, 0);
+    return texteditor_replace(self, textPos < self->textLayout->text_cursor ? TE_EDIT_BACK : TE_EDIT_DELETE, strPos,
+                              strLen, nullptr, 0);
 }
 
 void _remove_chars(mRedactor* self, BOOL bback) {
@@ -299,7 +288,7 @@ void _remove_chars(mRedactor* self, BOOL bback) {
         if (self->title_idx > begin) return;
         if (bback && begin == end && self->textLayout->cursor == self->title_idx) return;
     }
-    int removed = begin != end ? texteditor_replace(self, begin, end - begin, nullptr, 0)
+    int removed = begin != end ? texteditor_replace(self, TE_EDIT_BLOCK, begin, end - begin, nullptr, 0)
                                : _remove_one_char(self, bback ? self->textLayout->text_cursor - 1
                                                               : self->textLayout->text_cursor);
     // A removal refused for want of memory changed nothing and is not reported.

@@ -13,6 +13,8 @@
 // editor_query.cpp    paragraph and line queries, caret by paragraph/line, setSel
 // editor_props.cpp    numbered properties
 // editor_decor.cpp    ruled lines under every visual line
+// editor_undo.cpp     the extensions' switch, undo and redo, the save point, the last change
+// undo_history.cpp    the undo history's steps and bytes
 // editor_check.cpp    the editor's checker
 #pragma once
 
@@ -21,6 +23,7 @@
 #include "layout_internal.h"
 #include "mredact.h"
 #include "te_int.h"
+#include "undo_history.h"
 
 // --- class operations (slots of mRedactorClass) ------------------------------------
 
@@ -149,10 +152,6 @@ void _te_set_cursor_pos(mRedactor* self, int x, int y, BOOL isSel);
 void _remove_chars(mRedactor* self, BOOL bback);
 // -1 when the removal was refused for want of memory (nothing changed).
 int _remove_one_char(mRedactor* self, int textPos);
-// The buffer's replace of `count` bytes at `at` by `len` bytes (len <= 0:
-// none); the bytes inserted, or -1 when the change was refused (the buffer
-// could not grow, or the layout could not take it): nothing changed then.
-int texteditor_replace(mRedactor* self, int at, int count, const char* bytes, int len);
 void _set_cont_changed(mRedactor* self, BOOL changed);
 // `text` itself, a converted copy (free it with FreeFixStr when it differs
 // from `text`), or null when the copy cannot be made.
@@ -179,6 +178,27 @@ void texteditor_add_title_content(mRedactor* self, int* idx, int* offset, BOOL b
 void texteditor_refresh_title(mRedactor* self);
 // Sets the eight title values other than title_idx to -1.
 void texteditor_clear_title_values(mRedactor* self);
+
+// --- extensions and undo (editor_undo.cpp) ----------------------------------------------------
+
+void texteditor_extensions_init(mRedactor* self);  // construction: the default undo limit
+void texteditor_extensions_free(mRedactor* self);  // destruction: the history
+// The buffer's replace of `count` bytes at `at` by `len` bytes of `str` (no
+// string or len <= 0: none), for every change the editor makes: notes the
+// last change and, with TEX_UNDO, records the change as a step of `kind`
+// (te_edit_kind) or empties the history. Answers the bytes inserted, or -1
+// when the change was refused (the buffer could not grow, or the layout could
+// not take it): nothing changed then, and nothing was recorded.
+int texteditor_replace(mRedactor* self, int kind, int at, int count, const char* str, int len);
+// Undoes the last applied step, or redoes the next one; TRUE when one was applied.
+BOOL texteditor_undo(mRedactor* self, bool redo);
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y with TEX_UNDO: true when the key was one of them.
+bool texteditor_undo_key(mRedactor* self, int scancode, DWORD keyFlags);
+// The extensions' messages (TEM_SETEXTENSIONS .. TEM_GETLASTCHANGE): true
+// with *result set when `message` is one of them.
+bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The history against the switch, the limit and the text (te_history_check).
+bool texteditor_check_history(mRedactor* self, char* why, size_t n);
 
 // --- checking (editor_check.cpp) -------------------------------------------------------------
 

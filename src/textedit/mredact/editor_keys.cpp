@@ -42,7 +42,7 @@ int copy_or_cut(mRedactor* self, bool cut) {
     // A selection reaching into the title is not removed either: only
     // setTitle writes the title's bytes.
     if (!copied || (self->title_idx > 0 && begin < self->title_idx)) return end - begin;
-    if (texteditor_replace(self, begin, end - begin, nullptr, 0) >= 0) texteditor_notify(self, TEN_CHANGE);
+    if (texteditor_replace(self, TE_EDIT_BLOCK, begin, end - begin, nullptr, 0) >= 0) texteditor_notify(self, TEN_CHANGE);
     return end - begin;
 }
 
@@ -103,6 +103,7 @@ int mRedactor_onKeyDown(mRedactor* self, int scancode, DWORD keyFlags) {
     if (!te_editor_ready(self)) return 1;
     BOOL shift = (keyFlags & KS_SHIFT) ? TRUE : FALSE;
     bool ctrl = (keyFlags & KS_CTRL) != 0;
+    if (texteditor_undo_key(self, scancode, keyFlags)) return 0;
     switch (scancode) {
         case SCANCODE_A:
             if (ctrl) klass(self)->selectAll(self);
@@ -222,8 +223,9 @@ int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags) {
         replaced = texteditor_get_text_char_size(self, begin);
         if (replaced < 0) return 0;  // the character under the cursor cannot be measured
     }
+    int kind = (self->flags & VOR_TEF_OVERWRITE) && begin == end ? TE_EDIT_OVERTYPE : TE_EDIT_TYPE;
     // A change refused for want of memory changed nothing.
-    if (texteditor_replace(self, begin, replaced, bytes, n) < 0) return 0;
+    if (texteditor_replace(self, kind, begin, replaced, bytes, n) < 0) return 0;
     texteditor_notify(self, TEN_CHANGE);
     _set_cont_changed(self, TRUE);
     return 0;

@@ -61,7 +61,7 @@ void mRedactor_setTitle(mRedactor* self, const char* buff, int len) {
     self->title_idx = newlen > 0 ? newlen : -1;
     texteditor_clear_title_values(self);
     // Refused for want of memory: the old title is still in place.
-    if (texteditor_replace(self, 0, old, buff, newlen) < 0) set_title_values(self, kept);
+    if (texteditor_replace(self, TE_EDIT_TITLE, 0, old, buff, newlen) < 0) set_title_values(self, kept);
 }
 
 int mRedactor_getTitle(mRedactor* self, char* buff, int max) {
