@@ -4,6 +4,7 @@
 // through the routines that keep them.
 #include <cstdio>
 
+#include "../te_check.h"
 #include "editor_internal.h"
 
 namespace {

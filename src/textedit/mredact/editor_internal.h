@@ -20,7 +20,7 @@
 
 #include <climits>
 
-#include "layout_internal.h"
+#include "layout_query.h"
 #include "mredact.h"
 #include "te_int.h"
 #include "undo_history.h"

@@ -18,8 +18,6 @@
 
 namespace {
 
-long long lines_of(const mTextLayoutNode* n) { return n->base.level == 0 ? 1 : (long long)n->base.numLeaves; }
-
 long long unit_of(const te_sums& s, BOOL bText) { return bText ? s.text : s.str; }
 long long len_of(const mTextLayoutNode* n, BOOL bText) { return bText ? n->text_count : n->str_count; }
 int total_of(mTextLayout* self, BOOL bText) {
@@ -27,7 +25,7 @@ int total_of(mTextLayout* self, BOOL bText) {
 }
 long long root_lines(mTextLayout* self) {
     mTextLayoutNode* root = textlayout_root(self);
-    return root ? lines_of(root) : 0;
+    return root ? textlayout_lines_of(root) : 0;
 }
 long long root_paras(mTextLayout* self) {
     mTextLayoutNode* root = textlayout_root(self);

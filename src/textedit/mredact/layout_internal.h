@@ -12,10 +12,12 @@
 // layout_draw.cpp      draw, bound size, line height, line enumeration
 // layout_convert.cpp   byte/character/line/paragraph conversions
 // layout_seek.cpp      the descent by one of the tree's counts
+// layout_query.cpp     what the editor asks of the tree (layout_query.h)
 #pragma once
 
 #include <climits>
 
+#include "layout_query.h"
 #include "mredact.h"
 #include "../te_check.h"
 #include "te_int.h"
@@ -68,13 +70,14 @@ inline const mTextLayoutInnerNode* textlayout_inner(const mTextLayoutNode* n) {
 inline int64_t textlayout_node_height(const mTextLayoutNode* n) {
     return n->base.level == 0 ? n->height : textlayout_inner(n)->height;
 }
+// The lines (leaves) a node holds: 1 for a leaf.
+inline long long textlayout_lines_of(const mTextLayoutNode* n) {
+    return n->base.level == 0 ? 1 : (long long)n->base.numLeaves;
+}
 inline mTextLayoutNode* textlayout_root(mTextLayout* self) {
     return self && self->base.rootNode ? te_node(self->base.rootNode) : nullptr;
 }
 
-int textlayout_get_str_count(mTextLayout* self);
-int textlayout_get_text_count(mTextLayout* self);
-int64_t textlayout_get_total_height(mTextLayout* self);
 mTextLayoutNode* textlayout_get_first_node(mTextLayout* self);
 mTextLayoutNode* textlayout_get_last_node(mTextLayout* self);
 
@@ -115,16 +118,6 @@ struct te_path {
     int depth = 0;
     mTextLayoutNode* node[kMax];
     te_sums before[kMax];
-};
-
-// Which of two lines a descent takes where they meet: a count that is the
-// end of one line and the start of the next (the end of a wrapped line by
-// bytes or characters, the bottom of a line by y).
-enum te_bias {
-    TE_BIAS_RIGHT,  // the line that starts there
-    // The line that ends there: where a position placed at the end of a
-    // wrapped line stays (see the cursor's invariant in mredact.h).
-    TE_BIAS_LEFT,
 };
 
 // The first leaf at which the running total of `dim`, the leaf's own count
@@ -173,29 +166,5 @@ struct te_pos_triple {
     int x, y, height;
 };
 void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end);
-void textlayout_updateselection(mTextLayout* self);
-void textlayout_resetsel(mTextLayout* self);
 // Width of `len` bytes from byte `str_index`, the first byte of line `node`.
 int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int len);
-
-// --- checking -------------------------------------------------------------------------
-
-
-// Recomputes the layout's invariants from scratch, never through the
-// incremental paths: the tree's shape and counts (marbor_validate), every inner
-// node's key against its children (sums of bytes, characters, heights and
-// paragraph ends, the widest width), and the leaves against the buffer's
-// content: they cover it in order, a line return only ends a line, paragraph
-// ends are where the line returns are, null-key leaves only follow the last
-// text line, the empty last line after a final line return has the default
-// line height and every other null-key leaf is 0 by 0. Answers true when all
-// holds; otherwise false with the first fault described in `why`.
-bool textlayout_check(mTextLayout* self, char* why, size_t n);
-// The tree part of textlayout_check alone (shape, counts and inner keys), for
-// layouts without a buffer.
-bool textlayout_check_keys(mTextLayout* self, char* why, size_t n);
-// Recomputes the cursor and the selection begin from their byte indexes on
-// the current lines and holds the stored fields against them (the invariant
-// on mTextLayout's position fields in mredact.h). Answers true when it holds;
-// otherwise false with the first fault described in `why`.
-bool textlayout_check_cursor(mTextLayout* self, char* why, size_t n);

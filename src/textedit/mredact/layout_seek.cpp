@@ -10,11 +10,9 @@
 
 namespace {
 
-long long lines_of(const mTextLayoutNode* n) { return n->base.level == 0 ? 1 : (long long)n->base.numLeaves; }
-
 template <te_dim D>
 long long dim_of(const mTextLayoutNode* n) {
-    if constexpr (D == TE_DIM_LINE) return lines_of(n);
+    if constexpr (D == TE_DIM_LINE) return textlayout_lines_of(n);
     if constexpr (D == TE_DIM_PARA) return n->para_count;
     if constexpr (D == TE_DIM_STR) return n->str_count;
     if constexpr (D == TE_DIM_TEXT) return n->text_count;
@@ -34,7 +32,7 @@ long long dim_of(const te_sums& s, te_dim d) {
 }
 
 void add_node(te_sums* s, const mTextLayoutNode* n, long long sign = 1) {
-    s->line += sign * lines_of(n);
+    s->line += sign * textlayout_lines_of(n);
     s->para += sign * n->para_count;
     s->str += sign * n->str_count;
     s->text += sign * n->text_count;
