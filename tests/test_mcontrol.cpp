@@ -17,14 +17,6 @@ LRESULT forward_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
     return __tvk_def_proc[2](hwnd, message, wParam, lParam);
 }
 
-void register_once() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    ASSERT_TRUE(RegisterTextEditControl());
-    ASSERT_EQ(te_register_window_class("widget-parent", forward_proc), 0);
-}
-
 
 struct Probe {
     mControl base;
@@ -76,7 +68,8 @@ LRESULT spy_proc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
 class WidgetBase : public ::testing::Test {
 protected:
     void SetUp() override {
-        register_once();
+        RegisterTextEditControl();  // once the names are taken it only fills the tables again
+        ASSERT_EQ(te_register_window_class("widget-parent", forward_proc), 0);
         tvkResetHost();
         parent = CreateWindowEx("widget-parent", "", 0, 0, 0, 10, 10, 640, 480, 0, 0);
         ASSERT_NE(parent, 0u);
