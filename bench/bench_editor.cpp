@@ -37,16 +37,15 @@
 #include <vector>
 
 #include "bench_docs.h"
+#include "bench_host.h"
 #include "bench_memory.h"
-#include "textedit/mredact.h"
-#include "tolvik/tvkbackend.h"
 
 namespace {
 
 using bench_docs::Kind;
 
-constexpr int kViewW = 600, kViewH = 400;  // the content area: scroll bars are always shown
-constexpr int kBar = TVK_SCROLLBAR_SIZE;
+using bench_host::kViewH;
+using bench_host::kViewW;
 
 struct DocShape {
     size_t bytes;
@@ -59,6 +58,10 @@ struct DocShape {
     const char* font_name() const {
         return std::string(font) == "test" && kind == bench_docs::CJK ? "test-utf8" : font;
     }
+    std::string make_text() const { return bench_docs::make(bytes, kind); }
+    std::unique_ptr<bench_host::Editor> make_editor() const {
+        return std::make_unique<bench_host::Editor>(wrap, font_name());
+    }
 };
 
 std::string size_name(size_t bytes) {
@@ -66,96 +69,17 @@ std::string size_name(size_t bytes) {
     return std::to_string(bytes >> 10) + "KB";
 }
 
-void register_host() {
-    static bool done = false;
-    if (done) return;
-    RegisterTextEditControl();
-    WNDCLASS wc{};
-    wc.spClassName = "bench-top";
-    wc.iBkColor = 0x808080;
-    wc.WinProc = __tvk_def_proc[0];
-    AddNewControlClass(&wc);
-    done = true;
-}
+using bench_host::Editor;
 
-// One control with both scroll bars (mode "always"), so that its content area
-// is kViewW x kViewH whatever the text, in a top-level window of its own.
-struct Editor {
-    HWND top = 0, edit = 0;
-    PLOGFONT font = nullptr;
-
-    explicit Editor(const DocShape& doc) {
-        register_host();
-        top = CreateWindowEx("bench-top", "", HWS_VISIBLE, 0, 0, 0, 0, kViewW + kBar + 40, kViewH + kBar + 40, 0, 0);
-        DWORD style = HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | HWS_HSCROLL | (doc.wrap ? TES_AUTOWRAP : 0u);
-        edit = CreateWindowEx("textedit", "", style, 0, 100, 4, 4, kViewW + kBar, kViewH + kBar, top, 0);
-        if (std::string(doc.font_name()) != "test") {
-            font = CreateLogFontByName(doc.font_name(), 16);
-            if (font) SetWindowFont(edit, font);
-        }
-        SetFocus(edit);
-    }
-    ~Editor() {
-        DestroyWindow(top);
-        if (font) DestroyLogFont(font);
-    }
-    Editor(const Editor&) = delete;
-    Editor& operator=(const Editor&) = delete;
-
-    bool ok() const { return top && edit && (font || edit); }
-    LRESULT send(int msg, WPARAM wp = 0, LPARAM lp = 0) const { return SendMessage(edit, msg, wp, lp); }
-    void paint() const { UpdateWindow(top); }
-    void ch(int code) const { send(HM_CHAR, (WPARAM)code, 0); }
-    int para_chars(int para) const { return (int)send(TEM_GETPARAMCHARLEN, (WPARAM)para); }
-    void caret_to(int para, int col) const { send(TEM_SETCARETPOS, (WPARAM)para, (LPARAM)col); }
-    int lines() const { return (int)send(TEM_GETLINECOUNT); }
-    int paras() const { return (int)send(TEM_GETPARACOUNT); }
-};
-
-// The document text and the loaded control of the benchmark running now;
-// the benchmarks of one document are registered one after the other, so each
-// document is generated and loaded about once.
-struct Current {
-    std::string text_key, key;
-    std::string text;
-    std::unique_ptr<Editor> ed;
-    // The host's own tables may be gone when this is destroyed at exit:
-    // the last control is left to the end of the process.
-    ~Current() { (void)ed.release(); }
-};
-Current g_cur;
-
-const std::string& text_for(const DocShape& doc) {
-    if (g_cur.text_key != doc.text_key()) {
-        g_cur.ed.reset();
-        g_cur.key.clear();
-        g_cur.text = bench_docs::make(doc.bytes, doc.kind);
-        g_cur.text_key = doc.text_key();
-    }
-    return g_cur.text;
-}
-
-bool load(Editor& ed, const std::string& text) {
-    ed.send(HM_SETTEXT, 0, (LPARAM)text.c_str());
-    return ed.send(HM_GETTEXTLENGTH) == (LRESULT)text.size();
-}
+bench_host::Loaded g_cur;
 
 // The loaded, painted control for `doc`, or null (the state is then skipped).
 Editor* ready(benchmark::State& state, const DocShape& doc) {
-    const std::string& text = text_for(doc);
-    if (g_cur.key != doc.key() || !g_cur.ed) {
-        g_cur.ed.reset();
-        auto ed = std::make_unique<Editor>(doc);
-        if (!ed->ok() || !load(*ed, text)) {
-            state.SkipWithError("the control could not be created or loaded");
-            return nullptr;
-        }
-        g_cur.ed = std::move(ed);
-        g_cur.key = doc.key();
-    }
-    g_cur.ed->send(TEM_SETCARETPOS, 0, 0);
-    g_cur.ed->paint();
-    return g_cur.ed.get();
+    Editor* ed = g_cur.control(state, doc);
+    if (!ed) return nullptr;
+    ed->send(TEM_SETCARETPOS, 0, 0);
+    ed->paint();
+    return ed;
 }
 
 // --- positions -----------------------------------------------------------------
@@ -193,31 +117,19 @@ std::vector<int> random_numbers(int below, uint64_t seed) {
 // --- the benchmarks ------------------------------------------------------------------
 
 void BM_Load(benchmark::State& state, DocShape doc) {
-    const std::string& text = text_for(doc);
-    int64_t peak = 0, retained = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        g_cur.ed.reset();
-        g_cur.key.clear();
-        auto ed = std::make_unique<Editor>(doc);
-        int64_t base = bench_mem::live();
+    int64_t peak = 0, retained = 0, base = 0;
+    auto before = [&] {
+        base = bench_mem::live();
         bench_mem::reset_peak();
-        state.ResumeTiming();
-        bool loaded = load(*ed, text);
-        state.PauseTiming();
-        if (!loaded) {
-            state.SkipWithError("the text was not loaded whole");
-            break;
-        }
+    };
+    auto after = [&] {
         peak = bench_mem::peak() - base;
         retained = bench_mem::live() - base;
-        g_cur.ed = std::move(ed);
-        g_cur.key = doc.key();
-        state.ResumeTiming();
-    }
+    };
+    if (!g_cur.timed_loads(state, doc, before, after)) return;
+    const std::string& text = g_cur.text;
     if (!g_cur.ed) return;
     int lines = g_cur.ed->lines();
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text.size());
     state.counters["lines"] = lines;
     state.counters["paras"] = g_cur.ed->paras();
     state.counters["peak_MB"] = (double)peak / (1 << 20);
@@ -233,14 +145,7 @@ void BM_Type(benchmark::State& state, DocShape doc, Where where, bool line_retur
     Place p = place_of(*ed, where);
     go(*ed, p);
     const int code = line_return ? '\r' : typed_char(doc);
-    for (auto _ : state) {
-        ed->ch(code);
-        ed->paint();
-        state.PauseTiming();
-        ed->ch(8);
-        ed->paint();
-        state.ResumeTiming();
-    }
+    bench_host::timed_edits(state, *ed, [&] { ed->ch(code); }, [&] { ed->ch(8); });
 }
 
 // Backspace over what `code` typed (timed, with the paint); then types it again.
@@ -249,14 +154,11 @@ void BM_Delete(benchmark::State& state, DocShape doc, bool line_return) {
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
     const int code = line_return ? '\r' : typed_char(doc);
-    for (auto _ : state) {
-        state.PauseTiming();
-        ed->ch(code);
-        ed->paint();
-        state.ResumeTiming();
-        ed->ch(8);
-        ed->paint();
-    }
+    ed->ch(code);
+    ed->paint();
+    bench_host::timed_edits(state, *ed, [&] { ed->ch(8); }, [&] { ed->ch(code); });
+    ed->ch(8);
+    ed->paint();
 }
 
 void BM_Paste1K(benchmark::State& state, DocShape doc) {
@@ -284,17 +186,9 @@ void BM_Click(benchmark::State& state, DocShape doc) {
     if (!ed) return;
     go(*ed, place_of(*ed, MIDDLE));
     std::vector<int> xs = random_numbers(kViewW, 1), ys = random_numbers(kViewH, 2);
-    size_t i = 0;
-    for (auto _ : state) {
-        LPARAM at = (LPARAM)((xs[i % xs.size()] & 0xFFFF) | (ys[i % ys.size()] << 16));
-        ed->send(HM_LBUTTONDOWN, KS_LEFTBUTTON, at);
-        ed->send(HM_LBUTTONUP, 0, at);
-        if (++i % 64 == 0) {
-            state.PauseTiming();
-            ed->paint();
-            state.ResumeTiming();
-        }
-    }
+    bench_host::timed_clicks(state, *ed, [&](size_t i) {
+        return (LPARAM)((xs[i % xs.size()] & 0xFFFF) | (ys[i % ys.size()] << 16));
+    });
 }
 
 void BM_LineJump(benchmark::State& state, DocShape doc) {
@@ -401,7 +295,7 @@ void BM_CopyAll(benchmark::State& state, DocShape doc, bool log) {
     const int64_t growth = bench_mem::live() - after_first;
     tvkTestLogEnable(FALSE);
     tvkTestLogClear();
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)text_for(doc).size());
+    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)g_cur.text_for(doc).size());
     state.counters["copies"] = (double)state.iterations() + 1;
     state.counters["heap_MB"] = (double)after_first / (1 << 20);
     state.counters["growth_MB"] = (double)growth / (1 << 20);

@@ -114,6 +114,41 @@ TEST_P(InputPixels, SelectingCuttingAndPasting) {
     EXPECT_TRUE(h.consistent());
 }
 
+// Zero bytes are lines of their own: typing and deleting among them adds and
+// removes lines in front of lines that stay, which the view slides.
+TEST_P(InputPixels, TypingAndDeletingAmongZeroBytes) {
+    for (DWORD wrap : {0u, (DWORD)TES_AUTOWRAP}) {
+        TeEdit h(GetParam(), wrap | HWS_VSCROLL, 108, 90);
+        SetFocus(h.edit);
+        std::string text = "first\n" + std::string(40, '\0') + "\nlast";
+        h.send(TEM_INSERTTEXT, text.size(), text.data());
+        const std::string w = wrap ? "wrap-" : "nowrap-";
+        h.set_cursor(6);
+        h.paint();
+        type_char(h, "a");
+        EXPECT_SAME_SCREEN(h, w + "type-first");
+        h.key(SCANCODE_DELETE);
+        EXPECT_SAME_SCREEN(h, w + "delete-first");
+        h.send(TEM_INSERTTEXT, 2, "\0\0");
+        EXPECT_SAME_SCREEN(h, w + "zeros-inserted");
+        h.set_cursor(20);
+        h.paint();
+        type_char(h, typed_chars(GetParam())[3]);
+        EXPECT_SAME_SCREEN(h, w + "type-middle");
+        h.ch('\r');
+        EXPECT_SAME_SCREEN(h, w + "return-middle");
+        for (int i = 0; i < 3; ++i) {
+            h.ch(0x08);
+            EXPECT_SAME_SCREEN(h, w + "backspace" + std::to_string(i));
+        }
+        h.set_cursor(6 + 41);  // after the last zero byte
+        h.paint();
+        h.ch(0x08);
+        EXPECT_SAME_SCREEN(h, w + "backspace-last");
+        EXPECT_TRUE(h.consistent());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, InputPixels, ::testing::Values("test", "test-utf8", "test-gbk"),
                          [](const auto& info) {
                              std::string n = info.param;

@@ -4,6 +4,7 @@
 // test against a layout built from scratch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -343,6 +344,59 @@ TEST(Relayout, ReLayingStopsWhereTheOldLineBreaksResume) {
     EXPECT_LAYOUT_VALID(p);
 }
 
+// Every zero byte is a line of its own. A change among the zero bytes of a
+// long paragraph adds or removes lines before the old ones line up again:
+// only the lines it touches are laid out again, wherever it falls.
+TEST(Relayout, AChangeAmongZeroBytesReLaysOnlyTheLinesItTouches) {
+    const int kZeros = 3000;
+    const int first = 6;  // after "words\n"
+    const std::string text = "words\n" + std::string(kZeros, '\0') + "\nwords\n";
+    const std::string Z(1, '\0');
+    const struct {
+        const char* what;
+        int at, del;
+        std::string ins;
+    } cases[] = {
+        {"a character before the first", first, 0, "x"},
+        {"a zero byte before the first", first, 0, Z},
+        {"the first deleted", first, 1, ""},
+        {"three deleted at the start", first, 3, ""},
+        {"a character in the middle", first + 1500, 0, "x"},
+        {"zero bytes in the middle", first + 1500, 0, Z + Z + Z},
+        {"text with line returns in the middle", first + 1500, 0, "ab\ncd\n" + Z + "e"},
+        {"one deleted in the middle", first + 1500, 1, ""},
+        {"one replaced in the middle", first + 1500, 1, "y"},
+        {"a character after the last", first + kZeros, 0, "x"},
+        {"the last deleted", first + kZeros - 1, 1, ""},
+        {"the line return after them deleted", first + kZeros, 1, ""},
+    };
+    for (const char* font : {"test", "test-utf8"})
+        for (int width : {(int)TE_NO_WRAP, 40})
+            for (const auto& c : cases) {
+                SCOPED_TRACE(::testing::Message() << font << " width " << width << ": " << c.what);
+                LayoutPair p(font, width);
+                p.replace(0, 0, text);
+                // The lines 400 bytes before and after the change (or the
+                // paragraphs of words) keep a mark as long as they are not
+                // laid out again.
+                const int marks[] = {std::max(c.at - 400, 0), std::min(c.at + c.del + 400, p.count() - 1)};
+                const int shift = (int)c.ins.size() - c.del;
+                int widths[2];
+                for (int i = 0; i < 2; ++i) {
+                    widths[i] = line_width_at(p.layout, marks[i]);
+                    mark_line(p.layout, marks[i], 7000 + i);
+                }
+                p.replace(c.at, c.del, c.ins);
+                for (int i = 0; i < 2; ++i) {
+                    int at = marks[i] + (i ? shift : 0);
+                    EXPECT_EQ(line_width_at(p.layout, at), 7000 + i) << "the line at " << at << " was laid out again";
+                    mark_line(p.layout, at, widths[i]);
+                }
+                EXPECT_EQ(p.text_lines(), p.fresh_lines());
+                EXPECT_LAYOUT_VALID(p);
+            }
+}
+
 TEST(Relayout, OneDeviceContextAndNoAllocationPerCharacter) {
     LayoutPair p;
     std::string text;
@@ -394,11 +448,16 @@ TEST(Relayout, WithoutDeviceContextAChangeIsRefusedAndAResetWaits) {
 }
 
 // Every allocation of a change that adds many lines (removes them, replaces
-// them all) fails in turn: the change either completes, lines and cursor as a
-// fresh layout has them, or is refused with text, lines and cursor as before.
+// them all; adds them in front of lines that stay, also before the first
+// line, or re-lays many and passes over the rest) fails in turn: the change
+// either completes, lines and cursor as a fresh layout has them, or is
+// refused with text, lines and cursor as before.
 TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
     std::string add;
     for (int i = 0; i < 60; ++i) add += "line " + std::to_string(i) + "\n";
+    const std::string zeros(30, '\0');
+    std::string some_zeros_and_a(10, 'a');
+    for (size_t i = 1; i < some_zeros_and_a.size(); i += 2) some_zeros_and_a[i] = '\0';
     struct Case {
         const char* name;
         std::string text;
@@ -408,6 +467,9 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         {"add lines", "first paragraph\nsecond", 6, 3, add},
         {"remove lines", "first " + add + "second", 6, (int)add.size() - 3, "xyz"},
         {"replace all", add, 0, (int)add.size(), add.substr(7) + "tail"},
+        {"zero bytes among zero bytes", "words\n" + zeros + "\nend", 16, 0, zeros.substr(10) + "ab"},
+        {"zero bytes before the first", zeros + "\nend", 0, 0, zeros.substr(10) + "x"},
+        {"zero bytes replaced by fewer lines", "words\n" + zeros + "\nend", 11, 20, some_zeros_and_a},
     };
     for (const Case& c : cases) {
         const std::string want = c.text.substr(0, c.at) + c.with + c.text.substr(c.at + c.count);
@@ -447,28 +509,29 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
 // Random bytes for a font: plain text, spaces, tabs, line returns (also as
 // carriage returns), multi-byte characters, invalid and cut-short sequences,
 // rarely a zero byte.
-std::string random_piece(std::mt19937& rng, const std::string& font) {
+std::string random_piece(std::mt19937& rng, const std::string& font, int zero_share = 1) {
     static const char* common[] = {"a", "b", "W", "i", " ", "  ", "\t", "\n", "\n", "\r", "word ", "xyz"};
     static const char* utf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE4",
                                  "\xE4\xB8", "\xC3"};
     static const char* gbk[] = {"\xB0\xA1", "\xD6\xD0", "\x81\x40", "\xB0", "\x80", "\xFF", "\x81"};
     int r = (int)(rng() % 100);
-    if (r == 0) return std::string(1, '\0');
+    if (r < zero_share) return std::string(1, '\0');
     if (font == "test-utf8" && r < 35) return utf8[rng() % (sizeof utf8 / sizeof *utf8)];
     if (font == "test-gbk" && r < 35) return gbk[rng() % (sizeof gbk / sizeof *gbk)];
     if (font == "test" && r < 10) return std::string(1, (char)(0x80 + rng() % 0x80));
     return common[rng() % (sizeof common / sizeof *common)];
 }
 
-std::string random_text(std::mt19937& rng, const std::string& font, int pieces) {
+std::string random_text(std::mt19937& rng, const std::string& font, int pieces, int zero_share = 1) {
     std::string s;
-    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font);
+    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font, zero_share);
     return s;
 }
 
 struct DiffConfig {
     const char* font;
     int width;
+    int zero_share = 1;  // percent of the random pieces that are a zero byte
 };
 
 // Runs `steps` random replaces; returns false at the first disagreement.
@@ -491,7 +554,8 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
             at = 0;  // now and then everything goes
             del = count;
         }
-        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40)) : random_text(rng, cfg.font, (int)(rng() % 4));
+        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40), cfg.zero_share)
+                                    : random_text(rng, cfg.font, (int)(rng() % 4), cfg.zero_share);
         if (rng() % 50 == 0) {
             // The editor lays out again after a font or width change.
             p.ctx->max_width = rng() % 3 == 0 ? TE_NO_WRAP : (int)(rng() % 200) + 1;
@@ -541,6 +605,15 @@ const DiffConfig kConfigs[] = {
 TEST(RelayoutDifferential, RandomReplacesMatchAFreshLayout) {
     uint32_t seed = 1000;
     for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, 2500, 1500);
+}
+
+// Texts where a third of the pieces are zero bytes: lines of one byte that
+// changes add and remove before the old lines line up again.
+TEST(RelayoutDifferential, ZeroBytesAmongTheLines) {
+    const DiffConfig configs[] = {{"test", TE_NO_WRAP, 33}, {"test", 37, 33}, {"test-utf8", TE_NO_WRAP, 33},
+                                  {"test-utf8", 20, 33},    {"test-gbk", TE_NO_WRAP, 33}, {"test-gbk", 5, 33}};
+    uint32_t seed = 3000;
+    for (const DiffConfig& cfg : configs) run_differential(cfg, seed++, 2500, 1500);
 }
 
 TEST(RelayoutDifferential, LongRun) {

@@ -6,7 +6,7 @@
 //                      onTextChanged, reset
 // layout_context.cpp   the wrappers of every call to the context and the buffer
 // layout_search.cpp    totals, first/last leaf, searches by byte, character, y
-// layout_measure.cpp   measuring routines, calc_line, calc_node
+// layout_measure.cpp   measuring routines, calc_line, calc_node and its halves
 // layout_relayout.cpp  textlayout_relayout
 // layout_cursor.cpp    hit test, positions, cursor and selection
 // layout_draw.cpp      draw, bound size, line height, line enumeration
@@ -140,8 +140,6 @@ int textlayout_get_text_count_by_length(ITextIterator* txtit, HDC hdc, int str_l
 int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* node, HDC hdc, ITextIterator* txtit,
                                           int* pstr_index, int* ptext_index);
 int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound);
-// Re-lays one existing line in place.
-void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace);
 
 // A line's own key (a leaf's height is one measured line: an int).
 struct te_line_key {
@@ -150,6 +148,15 @@ struct te_line_key {
 te_line_key textlayout_line_key(const mTextLayoutNode* leaf);
 // Gives a leaf the key and passes the change up the tree.
 void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key);
+// Measures the line that starts at the iterator (at most str_len bytes, -1:
+// no limit) within rcLimit's width and moves the iterator past it; a key of
+// 0 bytes when the text has ended.
+te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace);
+// Gives an existing leaf a measured line (a null-key leaf that gets no bytes
+// is left as it is).
+void textlayout_store_line(mTextLayoutNode* node, const te_line_key& key);
+// Re-lays one existing line in place: the two above.
+void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace);
 
 // --- relayout, dirty area, selection --------------------------------------------------
 

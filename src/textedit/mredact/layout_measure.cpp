@@ -1,6 +1,7 @@
 // The layout's measuring routines: character/byte conversions at a text
 // iterator, the width of a part of a line, and the measuring of one line
-// (calc_line) and its storing into an existing line node (calc_node).
+// (calc_line, textlayout_measure_line) and its storing into an existing line
+// node (textlayout_store_line, calc_node: both).
 //
 // A line ends after its line return, at the last character that fits the
 // width limit, or after a single character that is wider than the limit on
@@ -116,15 +117,22 @@ void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key) {
     klass(&leaf->base)->changeKey(&leaf->base, &diff, 0);
 }
 
-void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace) {
-    if (!node) return;
+te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace) {
     int tc = 0;
     RECT b = {0, 0, 0, 0};
-    int n = calc_line(txtit, hdc, -1, &tc, rcLimit, &b);
-    if (n == 0 && node->str_count == 0) return;  // a null-key leaf stays empty
+    int n = calc_line(txtit, hdc, str_len, &tc, rcLimit, &b);
+    if (n <= 0) return te_line_key{0, 0, 0, 0, 0};
+    return {n, tc, b.right, b.bottom + linespace, TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0};
+}
+
+void textlayout_store_line(mTextLayoutNode* node, const te_line_key& key) {
+    if (!node) return;
+    if (key.str_count == 0 && node->str_count == 0) return;  // a null-key leaf stays empty
     // No text left for the line: it is emptied (and removed by the caller).
-    te_line_key key = {0, 0, 0, 0, 0};
-    if (n > 0)
-        key = {n, tc, b.right, b.bottom + linespace, TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0};
     textlayout_set_line_key(node, key);
+}
+
+void calc_node(mTextLayoutNode* node, ITextIterator* txtit, HDC hdc, const RECT* rcLimit, int linespace) {
+    if (!node) return;
+    textlayout_store_line(node, textlayout_measure_line(txtit, hdc, -1, rcLimit, linespace));
 }

@@ -10,7 +10,13 @@
 //    the change (a sequence that the change completes or cuts may start there);
 //  - it ends after the first old line return that lies after the deleted bytes
 //    (or at the end of the text): there the old and the new text both break,
-//    and every line after it stays as it is.
+//    and every line after it stays as it is;
+//  - it ends earlier where, past the change, a new line starts where an old
+//    line starts (shifted by the change's length): that old line and every
+//    one after it hold what a relayout would make of them. New lines that end
+//    before such an old line get nodes of their own in front of it, and old
+//    lines that no new line can start any more are removed, so a change that
+//    adds or removes lines re-lays only the lines it touches.
 // Lines whose height does not change are marked for repainting one by one;
 // from the first height change on, one rectangle down to the larger of the
 // old and the new bottom covers the rest (old_height / new_height report the
@@ -18,13 +24,18 @@
 //
 // A relayout either finishes or leaves the lines as they were. It runs in
 // three phases:
-//  1. the region's lines are re-laid in place, each one's old key kept aside;
+//  1. the region's lines are re-laid in place, each one's old key kept aside,
+//     and new lines that end before an old line the new text may still
+//     rejoin are added in front of it;
 //  2. the lines the new text needs beyond them are added, and the empty last
-//     line when the text now ends with a line return: the only allocations;
-//  3. old lines left over are removed (deletion never allocates).
-// Should phase 1 or 2 run out of memory (or the text iterator or the device
-// context be missing from the start), the added lines go and the kept keys
-// come back, and the relayout answers false: the buffer then undoes the
+//     line when the text now ends with a line return: with the additions of
+//     phase 1, the only allocations;
+//  3. old lines left over, or passed over where the new text rejoins the old
+//     lines, are removed (deletion never allocates).
+// Every step of phases 1 and 2 is logged. Should they run out of memory (or
+// the text iterator or the device context be missing from the start), the
+// log is taken back from its last step, so the added lines go and the kept
+// keys come back, and the relayout answers false: the buffer then undoes the
 // change. Old lines left over at the end of the text keep their first one as
 // the empty last line when the text ends with a line return, so that phase 3
 // never needs a new one. A change whose counts do not fit the tree and the
@@ -40,30 +51,54 @@ namespace {
 // The longest character of the supported multi-byte character sets, in bytes.
 constexpr int kMaxCharBytes = 4;
 
-// The keys of the lines re-laid in place, in order from the begin line: a
-// few in place (a keystroke allocates nothing), more in a growing block.
-struct KeptKeys {
-    te_line_key small[8];
-    te_line_key* keys = small;
+// What phases 1 and 2 did to the lines, in order: a line given a new key in
+// place (its old key kept), or a run of lines added one after the other.
+// Undone from the last step back, each step finds the lines as it left them.
+// A few steps in place (a keystroke allocates nothing), more in a growing
+// block.
+struct UndoLog {
+    struct Step {
+        mTextLayoutNode* node;  // the line, or the first line of the run
+        te_line_key key;        // the line's old key
+        int added;              // lines in the run; 0 for a line kept
+    };
+    Step small[8];
+    Step* steps = small;
     int count = 0, cap = 8;
-    KeptKeys() = default;
-    KeptKeys(const KeptKeys&) = delete;
-    KeptKeys& operator=(const KeptKeys&) = delete;
-    ~KeptKeys() {
-        if (keys != small) tvkFree(keys);
+    mTextLayoutNode* run_end = nullptr;  // the last line of the last step's run
+    UndoLog() = default;
+    UndoLog(const UndoLog&) = delete;
+    UndoLog& operator=(const UndoLog&) = delete;
+    ~UndoLog() {
+        if (steps != small) tvkFree(steps);
     }
-    bool push(const te_line_key& k) {
-        if (count == cap) {
+    // Room for n more steps; false when there is none.
+    bool reserve(int n) {
+        while (cap - count < n) {
             if (cap > INT32_MAX / 2) return false;
-            void* block = keys == small ? tvkMalloc(sizeof(te_line_key) * (size_t)cap * 2)
-                                        : tvkRealloc(keys, sizeof(te_line_key) * (size_t)cap * 2);
+            void* block = steps == small ? tvkMalloc(sizeof(Step) * (size_t)cap * 2)
+                                         : tvkRealloc(steps, sizeof(Step) * (size_t)cap * 2);
             if (!block) return false;
-            if (keys == small) memcpy(block, small, sizeof small);
-            keys = static_cast<te_line_key*>(block);
+            if (steps == small) memcpy(block, small, sizeof small);
+            steps = static_cast<Step*>(block);
             cap *= 2;
         }
-        keys[count++] = k;
         return true;
+    }
+    // Line `line` is about to get a new key.
+    bool keep(mTextLayoutNode* line) {
+        if (!reserve(1)) return false;
+        steps[count++] = Step{line, textlayout_line_key(line), 0};
+        run_end = nullptr;
+        return true;
+    }
+    // Leaf `leaf` was added right after line `after` (a step reserved first).
+    void added(mTextLayoutNode* leaf, mTextLayoutNode* after) {
+        if (count > 0 && run_end && run_end == after)
+            ++steps[count - 1].added;
+        else
+            steps[count++] = Step{leaf, te_line_key{}, 1};
+        run_end = leaf;
     }
 };
 
@@ -81,14 +116,20 @@ struct Relayout {
     RECT upd;       // where repainting starts
     mTextLayoutNode* end_line;
     mCommArborLeafIterator nodes;
-    // Undo: the begin line and the old keys of the lines re-laid from it, the
-    // lines added after them (a consecutive run) and an added empty last line.
-    mTextLayoutNode* begin_line;
-    KeptKeys kept;
-    mTextLayoutNode* last_kept;
-    mTextLayoutNode* first_added;
-    int added;
-    mTextLayoutNode* added_last_line;
+    UndoLog log;
+    // The last line laid in the region (null before the first): a new line
+    // for the new text goes after it.
+    mTextLayoutNode* prev;
+    // Old and new text meet again after the change: the old byte at p is the
+    // new byte at p + delta from ce_old (old) = ce_new (new) on.
+    int delta;
+    int64_t ce_old, ce_new;
+    int64_t old_pos;  // old first byte of the line at `nodes`
+    // Where the last search for an old line to rejoin stopped (a line that
+    // starts at probe_pos, old), or probe_done when it ran out of lines.
+    mTextLayoutNode* probe;
+    int64_t probe_pos;
+    bool probe_done;
     // Phase 3: old lines to remove, `doomed` of them from `doomed_first`.
     mTextLayoutNode* doomed_first;
     int doomed;
@@ -127,24 +168,34 @@ bool line_return_before(ITextIterator* txtit, int end) {
     return TE_ICALL(txtit, index) == end && TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN;
 }
 
-bool insert_after_current(Relayout& r, mTextLayoutNode* leaf) {
-    klass(&r.nodes)->insert(&r.nodes, &leaf->base);
-    if (cur(&r.nodes) == leaf) return true;
-    if (!leaf->base.parent) tvkDeleteObject(leaf);
-    return false;
-}
-
 mTextLayoutNode* new_leaf(mTextLayout* self) {
     mCommArborNode* n = klass(&self->base)->newLeaf(&self->base);
     return n ? te_node(n) : nullptr;
 }
 
-// Re-lays line `line` in place at the text iterator, its old key kept aside
-// first; false (nothing changed) when there is no room to keep it.
-bool relay_kept(Relayout& r, mTextLayoutNode* line) {
-    if (!r.kept.push(textlayout_line_key(line))) return false;
-    r.last_kept = line;
-    calc_node(line, r.txtit, r.hdc, &r.limit, r.linespace);
+// Adds a line of key `key` after the line at `it`, which moves to it, and
+// logs it; `steps` more steps are reserved in the log for the caller. False
+// (nothing changed) when the line or the room to log it cannot be had.
+bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+    mTextLayoutNode* after = cur(it);
+    if (!after || !r.log.reserve(1 + steps)) return false;
+    mTextLayoutNode* leaf = new_leaf(r.self);
+    if (!leaf) return false;
+    textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
+    klass(it)->insert(it, &leaf->base);
+    if (cur(it) != leaf) {
+        if (!leaf->base.parent) tvkDeleteObject(leaf);
+        return false;
+    }
+    r.log.added(leaf, after);
+    return true;
+}
+
+// Gives line `line` the measured line `key` in place, its old key kept
+// aside first; false (nothing changed) when there is no room to keep it.
+bool store_kept(Relayout& r, mTextLayoutNode* line, const te_line_key& key) {
+    if (!r.log.keep(line)) return false;
+    textlayout_store_line(line, key);
     return true;
 }
 
@@ -173,26 +224,36 @@ mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64
 }
 
 // Step 3: the last line of the region; del and ins become the old and the new
-// byte counts of the region.
-void find_region_end(Relayout& r, mTextLayoutNode* begin_line) {
-    mCommArborLeafIterator it = textlayout_leaf_iterator(r.self, begin_line);
-    int64_t sum = 0;
-    mTextLayoutNode* line = begin_line;
-    mTextLayoutNode* last = begin_line;
+// byte counts of the region. The region ends with the first old line that
+// ends a paragraph after the deleted bytes (found by the tree's byte and
+// paragraph counts), or runs to the end of the text: then it ends on the
+// null-key line after the last line of text, or on the last leaf.
+void find_region_end(Relayout& r, mTextLayoutNode* begin_line, int begin_index) {
+    mTextLayout* self = r.self;
+    int64_t total = textlayout_get_str_count(self);
+    int64_t after_deleted = (int64_t)begin_index + r.del;
+    int64_t end = total;
+    te_sums s;
     r.end_line = nullptr;
-    for (; line; line = advance(&it)) {
-        if (line->str_count == 0) {
+    if (after_deleted < total) {
+        mTextLayoutNode* line = textlayout_seek(self, TE_DIM_STR, after_deleted, &s);
+        if (line && !ends_paragraph(line)) line = textlayout_seek(self, TE_DIM_PARA, s.para, &s);
+        if (line) {
             r.end_line = line;
-            break;
-        }
-        sum += line->str_count;
-        last = line;
-        if (ends_paragraph(line) && sum > r.del) {
-            r.end_line = line;
-            break;
+            end = s.str + line->str_count;
         }
     }
-    if (!r.end_line) r.end_line = last;
+    if (!r.end_line) {
+        mTextLayoutNode* last_text = total > 0 ? textlayout_seek(self, TE_DIM_STR, total - 1, &s) : nullptr;
+        if (!last_text) {
+            r.end_line = begin_line;
+        } else {
+            mCommArborLeafIterator it = textlayout_leaf_iterator(self, last_text);
+            mTextLayoutNode* after = advance(&it);
+            r.end_line = after ? after : last_text;
+        }
+    }
+    int64_t sum = end - begin_index;
     r.ins = (int)(r.ins + sum - r.del);
     r.del = (int)sum;
 }
@@ -204,17 +265,119 @@ void doom(Relayout& r, mTextLayoutNode* first, int n, bool to_end) {
     r.doomed_to_end = to_end;
 }
 
+// A new line `key` in front of the old line at `nodes`, which the new text
+// may still rejoin: it goes after the last line laid (or, before the first
+// of all, that line's node takes the new line and a new one after it the old
+// line). The leaf iterator stays on the old line. False (nothing changed)
+// when the line cannot be added.
+bool insert_before(Relayout& r, int at, const te_line_key& key) {
+    mTextLayout* self = r.self;
+    mTextLayoutNode* line = cur(&r.nodes);
+    mTextLayoutNode* before = r.prev;
+    te_sums s;
+    if (!before && at > 0) before = textlayout_seek(self, TE_DIM_STR, at - 1, &s);
+    if (before) {
+        mCommArborLeafIterator it = textlayout_leaf_iterator(self, before);
+        if (!add_after(r, &it, key)) return false;
+        r.prev = cur(&it);
+        return true;
+    }
+    mCommArborLeafIterator it = textlayout_leaf_iterator(self, line);
+    if (!add_after(r, &it, textlayout_line_key(line), 1)) return false;
+    r.log.keep(line);  // reserved by add_after
+    textlayout_set_line_key(line, key);
+    if (r.end_line == line) r.end_line = cur(&it);
+    r.prev = line;
+    r.nodes = it;
+    return true;
+}
+
+// The new text, at its byte `at` (on or after the change's end), rejoins the
+// old lines when one of them from the line at `nodes` on starts at the old
+// byte at - delta: it holds the same bytes from the same line start, so it
+// and every line after it stand. The old lines before it, which no new line
+// can start any more, are doomed, and the answer is true. The search goes on
+// from where the last one stopped.
+bool rejoin_old_lines(Relayout& r, int at) {
+    const int64_t want = (int64_t)at - r.delta;
+    if (r.probe_done || r.old_pos >= want) return false;
+    mTextLayoutNode* line = cur(&r.nodes);
+    int64_t pos = r.old_pos;
+    if (r.probe && r.probe_pos > r.old_pos) {
+        if (r.probe_pos > want) return false;
+        line = r.probe;
+        pos = r.probe_pos;
+    }
+    mCommArborLeafIterator it = textlayout_leaf_iterator(r.self, line);
+    while (line && line->str_count > 0 && pos < want) {
+        pos += line->str_count;
+        line = advance(&it);
+    }
+    if (!line || line->str_count == 0) {
+        r.probe_done = true;
+        return false;
+    }
+    if (pos != want) {
+        r.probe = line;
+        r.probe_pos = pos;
+        return false;
+    }
+    // The tree keeps two leaves at least (it would empty the last two in
+    // place, before the line that stays): then the lines are laid as usual.
+    int64_t dead = 0, dead_height = 0;
+    mCommArborLeafIterator count = r.nodes;
+    for (mTextLayoutNode* n = cur(&count); n && n != line; n = advance(&count)) {
+        ++dead;
+        dead_height += n->height;
+    }
+    mTextLayoutNode* root = textlayout_root(r.self);
+    if (!root || (int64_t)root->base.numLeaves - dead < 2) return false;
+    r.hchange = true;
+    r.self->old_height += dead_height;
+    doom(r, cur(&r.nodes), (int)dead, false);
+    r.del = r.ins = 0;
+    return true;
+}
+
 // Step 4: re-lays the region's lines in place. Answers false when a line's
-// old key could not be kept (nothing is re-laid then). When the text ran
-// out, the line that got no text and every line after it are doomed.
+// old key could not be kept or a line could not be added (the caller undoes
+// what was done). When the text ran out, the line that got no text and every
+// line after it are doomed.
+//
+// A line of the new text goes into the old line's node, unless that old line
+// lies wholly after the change, does not end its paragraph and starts (in new
+// bytes) after the new line ends: it may still be where the new text rejoins
+// the old lines, so the new line gets a node of its own before it. (An old
+// line that ends its paragraph ends the region, and the lines of the new text
+// before it are added after it instead.) A change that adds or removes lines
+// before such a point (a zero byte typed or deleted: a line of its own) thus
+// re-lays only the lines it touches, not the rest of its paragraph.
 bool relay_lines(Relayout& r) {
     mTextLayout* self = r.self;
     int64_t remembered = 0;
-    for (mTextLayoutNode* line = cur(&r.nodes); line;) {
+    for (mTextLayoutNode* line = cur(&r.nodes); line; line = cur(&r.nodes)) {
+        const int at = TE_ICALL(r.txtit, index);
+        if (at >= r.ce_new && rejoin_old_lines(r, at)) break;
         if (!r.hchange) remembered = line->height;
+        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        const bool after_change = line->str_count > 0 && !ends_paragraph(line) && r.old_pos >= r.ce_old;
+        if (after_change && key.str_count > 0 && (int64_t)at + key.str_count <= r.old_pos + r.delta) {
+            if (!insert_before(r, at, key)) return false;
+            r.hchange = true;
+            self->new_height += key.height;
+            r.ins -= key.str_count;
+            r.change_end -= key.str_count;
+            if (r.change_end <= 0 && r.del == r.ins && r.del > 0) {
+                r.del = r.ins = 0;
+                break;
+            }
+            continue;
+        }
         int64_t old_h = line->height;
         int old_str = line->str_count;
-        if (!relay_kept(r, line)) return false;
+        if (!store_kept(r, line, key)) return false;
+        r.prev = line;
+        r.old_pos += old_str;
         if (old_str > 0) self->old_height += old_h;
         if (line->str_count == 0) {
             int n = 0;
@@ -250,7 +413,7 @@ bool relay_lines(Relayout& r) {
             break;
         }
         if (line == r.end_line && (r.del == 0 || r.ins == 0)) break;
-        line = advance(&r.nodes);
+        advance(&r.nodes);
         if (r.del <= 0 || r.ins <= 0) break;
     }
     return true;
@@ -268,26 +431,16 @@ bool add_lines(Relayout& r) {
         if (!line) return true;
     }
     if (line->str_count == 0) {
-        if (!relay_kept(r, line)) return false;
+        if (!store_kept(r, line, textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace))) return false;
         r.ins -= line->str_count;
         if (line->str_count > 0) self->new_height += line->height;
     }
     while (r.ins > 0) {
-        int tc = 0;
-        RECT b = {0, 0, 0, 0};
-        int n = calc_line(r.txtit, r.hdc, r.ins, &tc, &r.limit, &b);
-        if (n <= 0) break;
-        mTextLayoutNode* leaf = new_leaf(self);
-        if (!leaf) return false;
-        leaf->str_count = n;
-        leaf->text_count = tc;
-        leaf->width = b.right;
-        leaf->height = b.bottom + r.linespace;
-        leaf->para_count = TE_ICALL(r.txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0;
-        if (!insert_after_current(r, leaf)) return false;
-        if (r.added++ == 0) r.first_added = leaf;
-        r.ins -= n;
-        self->new_height += leaf->height;
+        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, r.ins, &r.limit, r.linespace);
+        if (key.str_count <= 0) break;
+        if (!add_after(r, &r.nodes, key)) return false;
+        r.ins -= key.str_count;
+        self->new_height += key.height;
     }
     return true;
 }
@@ -326,9 +479,7 @@ bool prepare_empty_last_line(Relayout& r) {
     if (r.doomed > 0 && r.doomed_to_end) {
         mTextLayoutNode* first = r.doomed_first;
         if (first->str_count > 0) {
-            // The line after the last one re-laid, so the kept keys stay
-            // in order from the begin line.
-            if (first != r.last_kept && !r.kept.push(textlayout_line_key(first))) return false;
+            if (!r.log.keep(first)) return false;
             textlayout_set_line_key(first, te_line_key{0, 0, 0, 0, 0});
         }
         mCommArborLeafIterator it = textlayout_leaf_iterator(self, first);
@@ -338,12 +489,8 @@ bool prepare_empty_last_line(Relayout& r) {
     }
     mTextLayoutNode* last = textlayout_get_last_node(self);
     if (!last || last->str_count == 0) return true;
-    mTextLayoutNode* leaf = new_leaf(self);
-    if (!leaf) return false;
     r.nodes = textlayout_leaf_iterator(self, last);
-    if (!insert_after_current(r, leaf)) return false;
-    r.added_last_line = leaf;
-    return true;
+    return add_after(r, &r.nodes, te_line_key{0, 0, 0, 0, 0});
 }
 
 // Phase 3: the doomed lines go, then a stale empty last line; the empty last
@@ -374,15 +521,18 @@ void size_empty_last_line(Relayout& r) {
         textlayout_set_line_key(last, te_line_key{0, 0, 0, textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT), 0});
 }
 
-// A relayout that could not finish: the added lines go and the kept keys
-// come back, in order from the begin line.
+// A relayout that could not finish: its log is taken back from the last
+// step, the added lines going and the kept keys coming back.
 void undo(Relayout& r) {
-    mTextLayout* self = r.self;
-    if (r.added_last_line) klass(&self->base)->deleteNode(&self->base, &r.added_last_line->base);
-    mCommArborLeafIterator it = textlayout_leaf_iterator(self, r.first_added);
-    for (int i = 0; i < r.added && cur(&it); ++i) remove_current(&it);
-    it = textlayout_leaf_iterator(self, r.begin_line);
-    for (int i = 0; i < r.kept.count && cur(&it); ++i, advance(&it)) textlayout_set_line_key(cur(&it), r.kept.keys[i]);
+    for (int i = r.log.count; i-- > 0;) {
+        const UndoLog::Step& step = r.log.steps[i];
+        if (step.added == 0) {
+            textlayout_set_line_key(step.node, step.key);
+            continue;
+        }
+        mCommArborLeafIterator it = textlayout_leaf_iterator(r.self, step.node);
+        for (int k = 0; k < step.added && cur(&it); ++k) remove_current(&it);
+    }
 }
 
 // Where repainting starts on the begin line: the width of its bytes before the
@@ -413,18 +563,21 @@ bool relayout_region(Relayout& r, int begin) {
     int64_t top = 0;
     mTextLayoutNode* begin_line = find_begin_line(r, begin, &begin_index, &top);
     if (!begin_line) return false;
-    r.begin_line = begin_line;
     self->old_height = self->new_height = top;
     TE_ICALL(r.txtit, reset, begin_index);
     r.del += begin - begin_index;
     r.ins += begin - begin_index;
     r.change_end = r.ins;
+    r.delta = r.ins - r.del;
+    r.ce_old = (int64_t)begin_index + r.del;
+    r.ce_new = (int64_t)begin_index + r.ins;
+    r.old_pos = begin_index;
     // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
     // nothing can be scrolled into view, and they end there.
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
     if (begin > begin_index) r.upd.left = prefix_width(r, begin_index, begin);
 
-    find_region_end(r, begin_line);
+    find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
     if (!relay_lines(r)) return false;
     if (r.doomed == 0) {

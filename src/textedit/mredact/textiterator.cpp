@@ -51,13 +51,23 @@ static BOOL mTextIterator_isHead(mTextIterator* self) { return !self->buffer || 
 // --- runs ---------------------------------------------------------------------------
 
 // Bytes from `text` that are neither a line return nor a zero byte, at most n.
+// Every layout pass reads the whole text through here, so the library's
+// scans do the work (many bytes per step), over blocks that double in size:
+// the run ends at whichever of the two bytes comes first, and the bytes
+// looked at stay within twice the run's length (a zero byte right after a
+// position must not cost a scan to the end of the paragraph).
 static int visible_run(const char* text, int n) {
-    if (n <= 0) return 0;
-    // Every layout pass reads the whole text through here: the library's
-    // scans look at many bytes per step.
-    const void* lr = memchr(text, '\n', (size_t)n);
-    size_t upto = lr ? (size_t)(static_cast<const char*>(lr) - text) : (size_t)n;
-    return (int)strnlen(text, upto);
+    int done = 0;
+    for (int block = 64; done < n; block = block < (1 << 24) ? block * 2 : block) {
+        int len = n - done < block ? n - done : block;
+        const char* p = text + done;
+        const void* lr = memchr(p, '\n', (size_t)len);
+        int upto = lr ? (int)(static_cast<const char*>(lr) - p) : len;
+        int visible = (int)strnlen(p, (size_t)upto);
+        if (visible < upto || lr) return done + visible;
+        done += len;
+    }
+    return n;
 }
 
 // A run from the position: the plain run is every byte up to the limit (a
