@@ -244,8 +244,10 @@ struct mTextLayoutClass {
 #define TEM_GETLASTCHANGE 0xF41A    // lParam: TECHANGEINFO* or null; the change's serial
 
 // Extension bits. A new control has none set.
-#define TEX_UNDO 0x0001u  // undo and redo, Ctrl+Z / Ctrl+Y, the save point
-#define TEX_ALL (TEX_UNDO)  // every extension of this build
+#define TEX_UNDO 0x0001u        // undo and redo, Ctrl+Z / Ctrl+Y, the save point
+#define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
+#define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001
@@ -337,6 +339,19 @@ struct mRedactor {
     } lastChange;
     int changeDepth;      // changes of the text in progress
     BOOL changeNested;    // a change happened inside another one
+    // Word boundaries (editor_words.cpp): made at the first word query,
+    // owned; freed when no extension that asks for words is on.
+    struct te_words* words;
+    // The column that Up, Down, Page Up and Page Down keep (TEX_WORDKEYS):
+    // content x, valid while the cursor, the selection's other end (bytes)
+    // and the text (the last change's serial) are as the last vertical move
+    // left them.
+    struct {
+        BOOL set;
+        int x;
+        int cursor, sel;
+        unsigned serial;
+    } column;
 };
 
 struct mRedactorClass {

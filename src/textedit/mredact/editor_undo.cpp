@@ -48,7 +48,10 @@ static void free_history(mRedactor* self) {
     self->history = nullptr;
 }
 
-void texteditor_extensions_free(mRedactor* self) { free_history(self); }
+void texteditor_extensions_free(mRedactor* self) {
+    free_history(self);
+    texteditor_words_release(self);
+}
 
 // --- the switch ------------------------------------------------------------------------
 
@@ -68,6 +71,7 @@ static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
         }
     }
     if (!(want & TEX_UNDO)) free_history(self);
+    if (!(want & TEX_WORDKEYS)) texteditor_words_release(self);
     self->extensions = want;
     return old;
 }

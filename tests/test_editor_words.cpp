@@ -1,0 +1,265 @@
+// Word and document keys, the kept column (TEX_WORDKEYS) and the caret at the
+// moving end (TEX_CARETATEND), driven by key and mouse messages.
+//
+// Test fonts: "test" is ISO-8859-1, "test-utf8" UTF-8, "test-gbk" GBK; every
+// one-byte character is 8 px wide, every multi-byte one 16 px; a line is
+// 18 px. "DejaVu Sans" is a real UTF-8 font.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/editor_fixture.h"
+
+namespace {
+
+class EditorWords : public ::testing::Test {
+protected:
+    void SetUp() override { tvkResetHost(); }
+    void TearDown() override { tvkResetHost(); }
+};
+
+void turn_on(TeEdit& e, DWORD bits) { e.send(TEM_SETEXTENSIONS, bits, bits); }
+
+// The character indexes that repeated presses of `code` (with `flags`) visit,
+// until the cursor stops moving (at most 40 presses).
+std::vector<int> walk(TeEdit& e, int code, DWORD flags, bool moving_end = false) {
+    std::vector<int> seen;
+    for (int i = 0; i < 40; ++i) {
+        e.key(code, flags);
+        int at = moving_end ? e.sel().second : e.sel().first;
+        if (!seen.empty() && seen.back() == at) break;
+        seen.push_back(at);
+    }
+    return seen;
+}
+
+// Where Ctrl+Right and Ctrl+Left stop, in each charset and in a real font:
+// word starts and line ends, spaces and punctuation runs passed over,
+// combining marks kept with their letter, ideographs as words.
+TEST_F(EditorWords, CtrlArrowsStopAtWordStartsAndLineEnds) {
+    struct Case {
+        const char* font;
+        std::string text;  // in the font's charset
+        std::vector<int> right, left;  // from the start, from the end
+    } cases[] = {
+        // foo, bar...baz\n  qux   (a single '.' inside a word keeps it whole)
+        {"test", "foo, bar...baz\n  qux", {5, 11, 14, 17, 20}, {17, 14, 11, 5, 0}},
+        {"test", "a.b c--d", {4, 7, 8}, {7, 4, 0}},
+        {"test", "caf\xE9 na\xEFve!", {5, 11}, {5, 0}},  // Latin-1 letters
+        // e + U+0301, t, e + U+0301, space, 日本語, space, ok
+        {"test-utf8", "e\xCC\x81te\xCC\x81 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok", {6, 10, 12}, {10, 6, 0}},
+        {"DejaVu Sans", "e\xCC\x81te\xCC\x81 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok", {6, 10, 12}, {10, 6, 0}},
+        {"DejaVu Sans", "\xE2\x80\x9CQuote\xE2\x80\x9D \xE2\x80\x94 end.", {1, 10, 14}, {10, 1, 0}},
+        // 中文 abc，def (a full-width comma)
+        {"test-gbk", "\xD6\xD0\xCE\xC4 abc\xA3\xAC" "def", {3, 7, 10}, {7, 3, 0}},
+        {"test-gbk", "x\n\n  y", {1, 2, 5, 6}, {5, 2, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + ": " + c.text);
+        TeEdit e(c.font);
+        if (!e.ed()) continue;  // the real font is missing
+        turn_on(e, TEX_WORDKEYS);
+        e.replace_all(c.text);
+        e.set_cursor(0);
+        EXPECT_EQ(walk(e, SCANCODE_RIGHT, KS_CTRL), c.right);
+        EXPECT_EQ(walk(e, SCANCODE_LEFT, KS_CTRL), c.left);
+    }
+}
+
+TEST_F(EditorWords, ShiftExtendsFromTheMovingEndAndTheTitleIsAStop) {
+    TeEdit e("test", TES_TITLE);
+    turn_on(e, TEX_WORDKEYS);
+    e.set_title("Name: ");  // 6 characters
+    e.replace(6, 0, "one two three");
+    e.set_cursor(10);  // after "one "
+    e.key(SCANCODE_RIGHT, KS_CTRL | KS_SHIFT);
+    EXPECT_EQ(e.sel(), std::make_pair(10, 14));
+    e.key(SCANCODE_RIGHT, KS_CTRL | KS_SHIFT);
+    EXPECT_EQ(e.sel(), std::make_pair(10, 19));
+    e.key(SCANCODE_LEFT, KS_CTRL | KS_SHIFT);
+    e.key(SCANCODE_LEFT, KS_CTRL | KS_SHIFT);
+    e.key(SCANCODE_LEFT, KS_CTRL | KS_SHIFT);
+    EXPECT_EQ(e.sel(), std::make_pair(10, 6));  // never into the title
+    e.key(SCANCODE_LEFT, KS_CTRL);
+    EXPECT_EQ(e.sel(), std::make_pair(6, 6));
+    e.key(SCANCODE_END, KS_CTRL | KS_SHIFT);
+    EXPECT_EQ(e.sel(), std::make_pair(6, 19));
+    e.key(SCANCODE_HOME, KS_CTRL);
+    EXPECT_EQ(e.sel(), std::make_pair(6, 6));
+    long pings = GetPingCount();
+    e.key(SCANCODE_BACKSPACE, KS_CTRL);  // nothing before the text to remove
+    EXPECT_EQ(e.content(), "Name: one two three");
+    EXPECT_EQ(GetPingCount(), pings);
+}
+
+TEST_F(EditorWords, CtrlHomeAndEndReachTheEndsOfTheText) {
+    TeEdit e;
+    turn_on(e, TEX_WORDKEYS);
+    e.replace_all(te_numbered_lines(30));
+    e.paint();
+    e.set_cursor(20);
+    int total = textlayout_get_text_count(e.layout());
+    e.key(SCANCODE_END, KS_CTRL);
+    EXPECT_EQ(e.sel(), std::make_pair(total, total));
+    EXPECT_GT(e.ed()->offY, 0);  // the view followed
+    e.key(SCANCODE_HOME, KS_CTRL | KS_SHIFT);
+    EXPECT_EQ(e.sel(), std::make_pair(total, 0));
+    EXPECT_EQ(e.ed()->offY, 0);
+}
+
+// Ctrl+Backspace and Ctrl+Delete: what is removed, and one undo step each.
+TEST_F(EditorWords, CtrlBackspaceAndDeleteRemoveToTheStop) {
+    struct Case {
+        int cursor;
+        int code;
+        const char* after;
+        int cursor_after;
+    } cases[] = {
+        {14, SCANCODE_BACKSPACE, "foo, bar...", 11},  // from the end: "baz"
+        {11, SCANCODE_BACKSPACE, "foo, baz", 5},      // "bar..."
+        {8, SCANCODE_BACKSPACE, "foo, ...baz", 5},
+        {5, SCANCODE_BACKSPACE, "bar...baz", 0},      // ", " and "foo"
+        {0, SCANCODE_DELETE, "bar...baz", 0},
+        {6, SCANCODE_DELETE, "foo, bbaz", 6},         // "ar..." up to "baz"
+        {14, SCANCODE_DELETE, "foo, bar...baz", 14},  // at the end: nothing
+        {0, SCANCODE_BACKSPACE, "foo, bar...baz", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cursor << " " << c.code);
+        TeEdit e;
+        turn_on(e, TEX_WORDKEYS | TEX_UNDO);
+        e.set_text("foo, bar...baz");
+        e.set_cursor(c.cursor);
+        e.notes();
+        e.key(c.code, KS_CTRL);
+        EXPECT_EQ(e.text(), c.after);
+        EXPECT_EQ(e.sel(), std::make_pair(c.cursor_after, c.cursor_after));
+        bool changed = std::string(c.after) != "foo, bar...baz";
+        EXPECT_EQ(e.notes(), changed ? std::vector<int>{TEN_CHANGE} : std::vector<int>{});
+        EXPECT_EQ(e.send(TEM_UNDO), changed ? 1 : 0);
+        EXPECT_EQ(e.text(), "foo, bar...baz");
+        EXPECT_EQ(e.send(TEM_CANUNDO), 0);  // one step
+    }
+}
+
+TEST_F(EditorWords, WordRemovalOfASelectionOrOnAReadOnlyControl) {
+    TeEdit e;
+    turn_on(e, TEX_WORDKEYS);
+    e.replace_all("one two three");
+    e.set_cursor(5);
+    e.set_cursor(9, true);  // "wo t"
+    e.key(SCANCODE_DELETE, KS_CTRL);
+    EXPECT_EQ(e.text(), "one three");
+    e.send(TEM_SETREADONLY, TRUE);
+    long pings = GetPingCount();
+    e.key(SCANCODE_BACKSPACE, KS_CTRL);
+    e.key(SCANCODE_DELETE, KS_CTRL);
+    EXPECT_EQ(GetPingCount(), pings + 2);
+    EXPECT_EQ(e.text(), "one three");
+}
+
+// Up, Down, Page Up and Page Down keep the column they started from.
+TEST_F(EditorWords, VerticalMovesKeepTheColumnUntilAnotherMove) {
+    for (DWORD bits : {0u, (unsigned)TEX_WORDKEYS}) {
+        SCOPED_TRACE(bits);
+        TeEdit e;
+        turn_on(e, bits);
+        e.replace_all("abcdefgh\nab\nabcdefgh");
+        e.set_cursor(6);
+        e.key(SCANCODE_DOWN);
+        EXPECT_EQ(e.sel().first, 11);  // the end of "ab"
+        e.key(SCANCODE_DOWN);
+        EXPECT_EQ(e.sel().first, bits ? 18 : 14);
+        e.key(SCANCODE_UP, KS_SHIFT);
+        e.key(SCANCODE_UP, KS_SHIFT);
+        EXPECT_EQ(e.sel().second, bits ? 6 : 2);
+        // A horizontal move takes a new column.
+        e.set_cursor(20);
+        e.key(SCANCODE_LEFT);
+        e.key(SCANCODE_UP);
+        e.key(SCANCODE_UP);
+        EXPECT_EQ(e.sel().first, bits ? 7 : 2);
+        // So does an edit.
+        e.set_cursor(17);
+        e.key(SCANCODE_UP);  // column 5, to the end of "ab"
+        e.type("x");         // "abx": from column 3
+        e.key(SCANCODE_UP);
+        EXPECT_EQ(e.sel().first, 3);
+    }
+}
+
+TEST_F(EditorWords, PageKeysKeepTheColumn) {
+    std::string text = "abcdefgh\n";
+    for (int i = 0; i < 29; ++i) text += "ab\n";
+    for (DWORD bits : {0u, (unsigned)TEX_WORDKEYS}) {
+        SCOPED_TRACE(bits);
+        TeEdit e;
+        turn_on(e, bits);
+        e.replace_all(text);
+        e.set_cursor(6);
+        e.key(SCANCODE_PAGEDOWN);
+        EXPECT_GT(e.sel().first, 9);
+        e.key(SCANCODE_PAGEUP);
+        e.key(SCANCODE_PAGEUP);
+        EXPECT_EQ(e.sel().first, bits ? 6 : 2);
+    }
+}
+
+// The caret at the moving end: drawn there, reported there; the anchor is
+// the other end.
+TEST_F(EditorWords, CaretAtTheMovingEnd) {
+    for (DWORD bits : {0u, (unsigned)TEX_CARETATEND}) {
+        SCOPED_TRACE(bits);
+        TeEdit e;
+        SetFocus(e.edit);
+        turn_on(e, bits);
+        e.replace_all("abcdefgh\nijkl");
+        e.set_cursor(2);
+        e.key(SCANCODE_RIGHT, KS_SHIFT);
+        e.key(SCANCODE_RIGHT, KS_SHIFT);
+        TVKCARETINFO c{};
+        GetCaretInfo(e.edit, &c);
+        EXPECT_EQ(c.x, bits ? 32 : 16);
+        int para = -1, col = -1, spara = -1, scol = -1;
+        e.send(TEM_GETCARETPOS, &para, &col);
+        e.send(TEM_GETSELPOS, &spara, &scol);
+        EXPECT_EQ(col, bits ? 4 : 2);
+        EXPECT_EQ(scol, bits ? 2 : 4);
+        int line = -1, lcol = -1;
+        e.send(TEM_GETLINECARETPOS, &line, &lcol);
+        EXPECT_EQ(lcol, bits ? 4 : 2);
+        // A drag: the caret follows the pointer, the press stays the anchor.
+        e.mouse_down(8 * 1 + 1, 5);
+        e.mouse_move(8 * 2 + 1, 18 + 5);
+        GetCaretInfo(e.edit, &c);
+        EXPECT_EQ(c.x, bits ? 16 : 8);
+        EXPECT_EQ(c.y, bits ? 18 : 0);
+        e.mouse_up(8 * 2 + 1, 18 + 5);
+        EXPECT_EQ(e.sel(), std::make_pair(1, 11));
+        // Typing replaces the selection; the caret is after the new character.
+        e.type("Z");
+        GetCaretInfo(e.edit, &c);
+        EXPECT_EQ(c.x, 16);
+        EXPECT_EQ(c.y, 0);
+    }
+}
+
+// With the bits off the Ctrl keys do what their plain keys do.
+TEST_F(EditorWords, OffTheCtrlKeysAreThePlainOnes) {
+    TeEdit e;
+    e.replace_all("foo bar\nbaz");
+    e.set_cursor(1);
+    e.key(SCANCODE_RIGHT, KS_CTRL);
+    EXPECT_EQ(e.sel(), std::make_pair(2, 2));
+    e.key(SCANCODE_END, KS_CTRL);
+    EXPECT_EQ(e.sel(), std::make_pair(7, 7));
+    e.key(SCANCODE_HOME, KS_CTRL | KS_SHIFT);
+    EXPECT_EQ(e.sel(), std::make_pair(7, 0));
+    EXPECT_EQ(e.key_result(SCANCODE_BACKSPACE, KS_CTRL), 1);
+    e.set_cursor(0);
+    e.key(SCANCODE_DELETE, KS_CTRL);
+    EXPECT_EQ(e.text(), "oo bar\nbaz");
+}
+
+}  // namespace
