@@ -33,13 +33,11 @@ te_charset charset_of(mRedactor* self) {
 int char_of(mRedactor* self, int byte) { return TE_LCALL(self, textLen2Count, byte, 0, nullptr, nullptr, nullptr); }
 int byte_of(mRedactor* self, int text_index) { return TE_LCALL(self, textCount2Len, text_index, 0, nullptr); }
 
-// The stop after or before the character at `text_index`, as a character
-// index at least one character away from it (within the text); -1 when no
-// boundaries can be had.
-int word_stop(mRedactor* self, int text_index, bool forward) {
+// The stop after or before the character at `text_index` (byte `at`), as a
+// character index at least one character away from it (within the text);
+// -1 when no boundaries can be had.
+int word_stop(mRedactor* self, int at, int text_index, bool forward) {
     if (!self->words) self->words = te_words_new();
-    int at = byte_of(self, text_index);
-    if (at < 0) return -1;
     const mTextBuffer* b = self->textBuffer;
     int stop = te_words_stop(self->words, charset_of(self), b->buffer, b->char_len, at, forward);
     if (stop < 0) return -1;
@@ -54,7 +52,8 @@ bool read_only(const mRedactor* self) { return (GetWindowStyle(hwnd_of(self)) & 
 
 void move_by_word(mRedactor* self, bool forward, BOOL shift) {
     int from = TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, shift);
-    int to = word_stop(self, from, forward);
+    const mTextLayout* l = self->textLayout;
+    int to = word_stop(self, shift ? l->sel_begin : l->cursor, from, forward);
     if (to >= 0) _te_set_cursor(self, to, shift);
 }
 
@@ -69,7 +68,7 @@ void delete_word(mRedactor* self, bool forward) {
         _remove_chars(self, forward ? FALSE : TRUE);
         return;
     }
-    int to = word_stop(self, l->text_cursor, forward);
+    int to = word_stop(self, l->cursor, l->text_cursor, forward);
     if (to < 0) return;
     int at = l->cursor, stop = byte_of(self, to);
     if (stop < 0) return;
