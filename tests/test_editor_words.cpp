@@ -263,3 +263,92 @@ TEST_F(EditorWords, OffTheCtrlKeysAreThePlainOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Click gestures (TEX_MOUSE). Test font: 8 px characters, 18 px lines.
+void dblclk(TeEdit& e, int x, int y) {
+    e.mouse_down(x, y);
+    e.mouse_up(x, y);
+    e.mouse_down(x, y);
+    e.send(HM_LBUTTONDBCLK, KS_LEFTBUTTON, (LPARAM)((y << 16) | (x & 0xFFFF)));
+}
+void shift_down(TeEdit& e, int x, int y) {
+    e.send(HM_LBUTTONDOWN, KS_LEFTBUTTON | KS_SHIFT, (LPARAM)((y << 16) | (x & 0xFFFF)));
+}
+
+TEST_F(EditorWords, DoubleAndTripleClicksSelectWordsAndParagraphs) {
+    for (DWORD bits : {0u, (unsigned)TEX_MOUSE}) {
+        SCOPED_TRACE(bits);
+        TeEdit e;
+        turn_on(e, bits);
+        e.replace_all("one two, three\nsecond line here\nthird");
+        e.notes();
+        dblclk(e, 5 * 8 + 3, 5);  // on the 'w' of "two"
+        std::vector<int> n = e.notes();
+        EXPECT_EQ(n.back(), TEN_DBLCLK);
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(4, 7) : std::make_pair(5, 5));
+        e.mouse_move(12 * 8 + 3, 5);  // "three": by whole words
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(4, 14) : std::make_pair(5, 12));
+        e.mouse_move(1 * 8 + 3, 5);  // "one": the anchor is the word's other end
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(7, 0) : std::make_pair(5, 1));
+        e.mouse_up(1 * 8 + 3, 5);
+        // A press right at a double click: the paragraph, its line return
+        // included (a drag in between made the press above a plain one).
+        dblclk(e, 5 * 8 + 3, 5);
+        e.mouse_up(5 * 8 + 3, 5);
+        e.mouse_down(5 * 8 + 3, 5);
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(0, 15) : std::make_pair(5, 5));
+        e.mouse_move(3 * 8, 18 + 5);  // into the next paragraph: by paragraphs
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(0, 32) : std::make_pair(5, 18));
+        e.mouse_up(3 * 8, 18 + 5);
+        // The next press is a plain one again.
+        e.mouse_down(5 * 8 + 3, 5);
+        e.mouse_up(5 * 8 + 3, 5);
+        EXPECT_EQ(e.sel(), std::make_pair(5, 5));
+    }
+}
+
+TEST_F(EditorWords, ShiftClickExtendsFromTheAnchor) {
+    for (DWORD bits : {0u, (unsigned)TEX_MOUSE}) {
+        SCOPED_TRACE(bits);
+        TeEdit e;
+        turn_on(e, bits);
+        e.replace_all("one two, three\nsecond");
+        e.set_cursor(2);
+        shift_down(e, 10 * 8 + 2, 5);
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(2, 10) : std::make_pair(10, 10));
+        e.mouse_move(3 * 8 + 2, 18 + 5);
+        e.mouse_up(3 * 8 + 2, 18 + 5);
+        EXPECT_EQ(e.sel(), bits ? std::make_pair(2, 18) : std::make_pair(10, 18));
+    }
+}
+
+// The word under a double click in each charset, and never the title.
+TEST_F(EditorWords, DoubleClickWordInEachCharset) {
+    struct Case {
+        const char* font;
+        std::string title, text;
+        int x;  // client x of the click on the first line
+        std::pair<int, int> sel;
+    } cases[] = {
+        {"test", "", "caf\xE9 na\xEFve", 7 * 8 + 3, {5, 10}},
+        {"test-utf8", "", "ab e\xCC\x81t\xC3\xA9 cd", 4 * 8 + 3, {3, 7}},  // e + U+0301 in 16 px
+        {"test-utf8", "", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E ok", 20, {0, 3}},
+        {"test-gbk", "", "ab \xD6\xD0\xCE\xC4 cd", 3 * 8 + 20, {3, 5}},
+        {"test", "Ti", "tle and", 1 * 8 + 3, {2, 5}},  // "Title" is one word: only its part after the title
+        {"test", "", "a  b", 1 * 8 + 3, {1, 3}},  // the spaces
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + ": " + c.title + c.text);
+        TeEdit e(c.font, c.title.empty() ? 0 : TES_TITLE);
+        turn_on(e, TEX_MOUSE);
+        if (!c.title.empty()) e.set_title(c.title);
+        e.replace((int)c.title.size(), 0, c.text);
+        dblclk(e, c.x, 5);
+        e.mouse_up(c.x, 5);
+        EXPECT_EQ(e.sel(), c.sel);
+    }
+}
+
+}  // namespace

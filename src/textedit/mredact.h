@@ -247,7 +247,8 @@ struct mTextLayoutClass {
 #define TEX_UNDO 0x0001u        // undo and redo, Ctrl+Z / Ctrl+Y, the save point
 #define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND)  // every extension of this build
+#define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001
@@ -352,6 +353,16 @@ struct mRedactor {
         int cursor, sel;
         unsigned serial;
     } column;
+    // The click gesture (TEX_MOUSE, editor_mouse.cpp): the unit a drag
+    // extends by (0 characters, 1 words, 2 paragraphs) and the unit first
+    // selected (character indexes); after a double click, its point, where a
+    // press makes it a triple click.
+    struct {
+        int unit;
+        int anchor_begin, anchor_end;
+        BOOL after_double;
+        int x, y;
+    } gesture;
 };
 
 struct mRedactorClass {

@@ -218,6 +218,10 @@ void texteditor_column_keep(mRedactor* self);
 inline BOOL texteditor_caret_end(const mRedactor* self) {
     return self && (self->extensions & TEX_CARETATEND) ? TRUE : FALSE;
 }
+// The word segment (te_words_segment) that holds character `text_index`,
+// as character indexes [*begin, *end); begin = end = text_index when no
+// boundaries can be had.
+void texteditor_word_around(mRedactor* self, int text_index, int* begin, int* end);
 // The word boundaries' state, when no extension asks for words any more.
 void texteditor_words_release(mRedactor* self);
 

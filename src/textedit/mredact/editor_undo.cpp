@@ -71,7 +71,7 @@ static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
         }
     }
     if (!(want & TEX_UNDO)) free_history(self);
-    if (!(want & TEX_WORDKEYS)) texteditor_words_release(self);
+    if (!(want & (TEX_WORDKEYS | TEX_MOUSE))) texteditor_words_release(self);
     self->extensions = want;
     return old;
 }

@@ -128,6 +128,21 @@ void texteditor_column_keep(mRedactor* self) {
     c.serial = self->lastChange.serial;
 }
 
+void texteditor_word_around(mRedactor* self, int text_index, int* begin, int* end) {
+    *begin = *end = text_index;
+    if (!te_editor_ready(self)) return;
+    if (!self->words) self->words = te_words_new();
+    int at = byte_of(self, text_index);
+    if (at < 0) return;
+    const mTextBuffer* b = self->textBuffer;
+    int bb = at, be = at;
+    te_words_segment(self->words, charset_of(self), b->buffer, b->char_len, at, &bb, &be);
+    int tb = char_of(self, bb), te = char_of(self, be);
+    if (tb < 0 || te < tb) return;
+    *begin = tb;
+    *end = te;
+}
+
 void texteditor_words_release(mRedactor* self) {
     if (!self || !self->words) return;
     te_words_free(self->words);
