@@ -164,7 +164,7 @@ static LPARAM mouse_lparam(int x, int y) {
 }
 
 void cmd_mouse(Session& s, const std::vector<Token>& t) {
-    need_args(t, 4, 4, "mouse down|up|move|dblclk X Y");
+    need_args(t, 4, 5, "mouse down|up|move|dblclk X Y [shift]");
     const std::string& what = word(t[1], "mouse");
     int x = (int)need_int(word(t[2], "mouse"), INT16_MIN, INT16_MAX, "mouse x");
     int y = (int)need_int(word(t[3], "mouse"), INT16_MIN, INT16_MAX, "mouse y");
@@ -183,6 +183,10 @@ void cmd_mouse(Session& s, const std::vector<Token>& t) {
         flags = KS_LEFTBUTTON;
     } else {
         throw ScriptError("mouse: expected down, up, move or dblclk");
+    }
+    if (t.size() == 5) {
+        if (word(t[4], "mouse") != "shift") throw ScriptError("mouse: expected shift after the point");
+        flags |= KS_SHIFT;
     }
     HWND hwnd = s.need_current();
     // A host sends the moves of a captured mouse in screen coordinates.
