@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench_docs.h"
+#include "bench_host.h"
 #include "bench_memory.h"
 #include "textedit/mredact.h"
 #include "tolvik/tvkbackend.h"
@@ -66,18 +67,6 @@ std::string size_name(size_t bytes) {
     return std::to_string(bytes >> 10) + "KB";
 }
 
-void register_host() {
-    static bool done = false;
-    if (done) return;
-    RegisterTextEditControl();
-    WNDCLASS wc{};
-    wc.spClassName = "bench-top";
-    wc.iBkColor = 0x808080;
-    wc.WinProc = __tvk_def_proc[0];
-    AddNewControlClass(&wc);
-    done = true;
-}
-
 // One control with both scroll bars (mode "always"), so that its content area
 // is kViewW x kViewH whatever the text, in a top-level window of its own.
 struct Editor {
@@ -85,7 +74,7 @@ struct Editor {
     PLOGFONT font = nullptr;
 
     explicit Editor(const DocShape& doc) {
-        register_host();
+        bench_host::register_once("bench-top", 0x808080);
         top = CreateWindowEx("bench-top", "", HWS_VISIBLE, 0, 0, 0, 0, kViewW + kBar + 40, kViewH + kBar + 40, 0, 0);
         DWORD style = HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | HWS_HSCROLL | (doc.wrap ? TES_AUTOWRAP : 0u);
         edit = CreateWindowEx("textedit", "", style, 0, 100, 4, 4, kViewW + kBar, kViewH + kBar, top, 0);

@@ -7,28 +7,18 @@
 #include <string>
 
 #include "bench_docs.h"
+#include "bench_host.h"
 #include "textedit/mredact/editor_internal.h"
 #include "textedit/mredact/te_words.h"
 #include "tolvik/tvkbackend.h"
 
 namespace {
 
-void register_host() {
-    static bool done = false;
-    if (done) return;
-    RegisterTextEditControl();
-    WNDCLASS wc{};
-    wc.spClassName = "bench-words-top";
-    wc.WinProc = __tvk_def_proc[0];
-    AddNewControlClass(&wc);
-    done = true;
-}
-
 struct Editor {
     HWND top = 0, edit = 0;
     PLOGFONT font = nullptr;
     Editor(const std::string& text, const char* font_name, DWORD extensions) {
-        register_host();
+        bench_host::register_once("bench-words-top");
         top = CreateWindowEx("bench-words-top", "", HWS_VISIBLE, 0, 0, 0, 0, 700, 500, 0, 0);
         edit = CreateWindowEx("textedit", "", HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | TES_AUTOWRAP, 0, 100, 4, 4,
                               660, 460, top, 0);
