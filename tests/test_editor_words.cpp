@@ -352,3 +352,39 @@ TEST_F(EditorWords, DoubleClickWordInEachCharset) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drag held below the view: the scroll timer goes on scrolling the view,
+// the further out the more per tick; the release stops it.
+TEST_F(EditorWords, HeldDragOutsideTheViewScrollsOnTheTimer) {
+    constexpr int kTimer = 0x7E5C;
+    for (DWORD bits : {0u, (unsigned)TEX_MOUSE}) {
+        SCOPED_TRACE(bits);
+        TeEdit e;  // 100 px high: five lines and a part
+        turn_on(e, bits);
+        e.replace_all(te_numbered_lines(60));
+        e.paint();
+        e.mouse_down(2, 10);
+        e.mouse_move(10, 100 + 9);  // just below the view
+        int after_move = e.ed()->offY;
+        EXPECT_GT(after_move, 0);
+        e.send(HM_TIMER, kTimer);
+        e.send(HM_TIMER, kTimer);
+        int near_step = e.ed()->offY - after_move;
+        EXPECT_EQ(near_step > 0, bits != 0);
+        e.mouse_move(10, 100 + 60);  // further out: more per tick
+        int far_from = e.ed()->offY;
+        e.send(HM_TIMER, kTimer);
+        e.send(HM_TIMER, kTimer);
+        if (bits) EXPECT_GT(e.ed()->offY - far_from, near_step);
+        else EXPECT_EQ(e.ed()->offY, far_from);
+        EXPECT_EQ(e.sel().first, 0);  // the anchor stays
+        e.mouse_up(10, 100 + 60);
+        int released = e.ed()->offY;
+        e.send(HM_TIMER, kTimer);
+        EXPECT_EQ(e.ed()->offY, released);
+    }
+}
+
+}  // namespace

@@ -362,6 +362,10 @@ struct mRedactor {
         int anchor_begin, anchor_end;
         BOOL after_double;
         int x, y;
+        // While the button is held outside the view: the scroll timer runs
+        // and repeats the last move, at that client point.
+        BOOL timer;
+        int px, py;
     } gesture;
 };
 

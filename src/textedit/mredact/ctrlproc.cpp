@@ -218,6 +218,9 @@ LRESULT mRedactor_wndProc(mRedactor* self, int message, WPARAM wParam, LPARAM lP
             return pass_on(self, message, wParam, lParam);
         case HM_CHAR:
             return c->onChar(self, (int)wParam, (DWORD)lParam);
+        case HM_TIMER:
+            if (texteditor_mouse_timer(self, (int)wParam)) return 0;
+            return pass_on(self, message, wParam, lParam);
         case HM_SETCURSOR:
             if (GetWindowStyle(hwnd) & HWS_DISABLED) {
                 SetCursorEx(GetSystemCursor(0), FALSE);

@@ -218,6 +218,10 @@ void texteditor_column_keep(mRedactor* self);
 inline BOOL texteditor_caret_end(const mRedactor* self) {
     return self && (self->extensions & TEX_CARETATEND) ? TRUE : FALSE;
 }
+// HM_TIMER: true when it was the drag's scroll timer (TEX_MOUSE), which
+// repeats the last move while the button is held outside the view. An id
+// of -1 stops that timer (the editor's destruction).
+bool texteditor_mouse_timer(mRedactor* self, int id);
 // The word segment (te_words_segment) that holds character `text_index`,
 // as character indexes [*begin, *end); begin = end = text_index when no
 // boundaries can be had.

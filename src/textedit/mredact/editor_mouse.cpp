@@ -11,15 +11,26 @@
 // triple click) selects the paragraph, line return included; a drag that
 // follows either extends the selection by whole words or paragraphs from the
 // one first selected. Shift+click moves the selection's other end to the
-// pointer, and a drag from there goes on extending it.
+// pointer, and a drag from there goes on extending it. While the button is
+// held outside the view a timer repeats the last move, so the view goes on
+// scrolling towards the pointer, the further out the more per tick (the
+// point it selects lies further beyond the edge).
 #include <cstdlib>
 
 #include "editor_internal.h"
 
 namespace {
 
+// A client point to content pixels, then to the cursor.
+void place_at(mRedactor* self, int x, int y, BOOL isSel) {
+    texteditor_client_to_view(self, &x, &y);
+    _te_set_cursor_pos(self, x, y, isSel);
+}
+
 enum { UNIT_CHAR, UNIT_WORD, UNIT_PARA };
 constexpr int kTripleSlop = 4;  // pixels a triple click's press may be away from the double click
+constexpr int kScrollTimer = 0x7E5C;  // the drag's scroll timer
+constexpr unsigned kScrollTickMs = 50;
 
 bool gestures_on(const mRedactor* self) { return te_editor_ready(self) && (self->extensions & TEX_MOUSE); }
 
@@ -94,22 +105,58 @@ bool gesture_press(mRedactor* self, int x, int y, DWORD keyFlags) {
     g.unit = UNIT_CHAR;
     if (!triple && !(keyFlags & KS_SHIFT)) return false;
     if (GetCapture() == HWND_NULL) SetCapture(hwnd_of(self));
-    if (triple) {
+    if (triple)
         select_unit(self, UNIT_PARA, x, y);
-    } else {
-        texteditor_client_to_view(self, &x, &y);
-        _te_set_cursor_pos(self, x, y, TRUE);
-    }
+    else
+        place_at(self, x, y, TRUE);
     return true;
+}
+
+// The selection's moving end to a client point, by the gesture's unit.
+void drag_to(mRedactor* self, int x, int y) {
+    if (gestures_on(self) && self->gesture.unit != UNIT_CHAR)
+        extend_by_unit(self, x, y);
+    else
+        place_at(self, x, y, TRUE);
+}
+
+void stop_scroll_timer(mRedactor* self) {
+    if (!self->gesture.timer) return;
+    KillTimer(hwnd_of(self), kScrollTimer);
+    self->gesture.timer = FALSE;
+}
+
+// After a captured move with TEX_MOUSE: the timer runs while the point lies
+// outside the view.
+void follow_outside(mRedactor* self, int x, int y) {
+    auto& g = self->gesture;
+    g.px = x;
+    g.py = y;
+    RECT view;
+    texteditor_get_view_rect(self, &view);
+    bool outside = x < view.left || x >= view.right || y < view.top || y >= view.bottom;
+    if (!outside)
+        stop_scroll_timer(self);
+    else if (!g.timer)
+        g.timer = SetTimer(hwnd_of(self), kScrollTimer, kScrollTickMs) ? TRUE : FALSE;
 }
 
 }  // namespace
 
-
-// A client point to content pixels, then to the cursor.
-static void place_at(mRedactor* self, int x, int y, BOOL isSel) {
-    texteditor_client_to_view(self, &x, &y);
-    _te_set_cursor_pos(self, x, y, isSel);
+bool texteditor_mouse_timer(mRedactor* self, int id) {
+    if (self && id == -1) {
+        stop_scroll_timer(self);
+        return true;
+    }
+    if (!self || id != kScrollTimer) return false;
+    if (!gestures_on(self) || GetCapture() != hwnd_of(self)) {
+        // The drag ended without its release reaching the editor.
+        KillTimer(hwnd_of(self), kScrollTimer);
+        self->gesture.timer = FALSE;
+        return true;
+    }
+    drag_to(self, self->gesture.px, self->gesture.py);
+    return true;
 }
 
 int mRedactor_onLButtonDown(mRedactor* self, int x, int y, DWORD keyFlags) {
@@ -126,16 +173,15 @@ int mRedactor_onMouseMove(mRedactor* self, int x, int y, DWORD) {
     if (captured) ScreenToClient(hwnd_of(self), &x, &y);
     if (self->gesture.after_double && !near_double(self, x, y)) self->gesture.after_double = FALSE;
     if (!captured) return 0;
-    if (gestures_on(self) && self->gesture.unit != UNIT_CHAR)
-        extend_by_unit(self, x, y);
-    else
-        place_at(self, x, y, TRUE);
+    drag_to(self, x, y);
+    if (gestures_on(self)) follow_outside(self, x, y);
     return 0;
 }
 
 int mRedactor_onLButtonUp(mRedactor* self, int, int, DWORD) {
     if (!self) return 0;
     if (GetCapture() == hwnd_of(self)) ReleaseCapture();
+    stop_scroll_timer(self);
     texteditor_notify(self, TEN_CLICKED);
     return 0;
 }

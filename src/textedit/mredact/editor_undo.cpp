@@ -50,6 +50,7 @@ static void free_history(mRedactor* self) {
 
 void texteditor_extensions_free(mRedactor* self) {
     free_history(self);
+    texteditor_mouse_timer(self, -1);
     texteditor_words_release(self);
 }
 
