@@ -7,6 +7,7 @@
 
 #include "run_internal.h"
 #include "textedit/mredact.h"
+#include "tolvik/tvkbackend.h"
 
 namespace terun {
 
@@ -215,6 +216,15 @@ static void cmd_resize(Session& s, const std::vector<Token>& t) {
     MoveWindow(hwnd, rc.left, rc.top, w, h);
 }
 
+// The host's timers on a manual clock: moved on by MS milliseconds, every
+// timer due on the way delivered in order.
+static void cmd_clock(Session& s, const std::vector<Token>& t) {
+    need_args(t, 2, 2, "clock MS");
+    long ms = (long)need_int(word(t[1], "clock"), 0, 3600000, "clock milliseconds");
+    int fired = tvkAdvanceClock(ms);
+    s.out << "timers: " << fired << "\n";
+}
+
 static void cmd_font(Session& s, const std::vector<Token>& t) {
     need_args(t, 2, 2, "font NAME");
     if (t[1].quoted && !t[1].prefix.empty()) throw ScriptError("font: bad font name");
@@ -257,7 +267,7 @@ static const CommandEntry k_commands[] = {
     {"create", cmd_create}, {"send", cmd_send},       {"type", cmd_type},     {"key", cmd_key},
     {"mouse", cmd_mouse},   {"focus", cmd_focus},     {"unfocus", cmd_focus}, {"resize", cmd_resize},
     {"font", cmd_font},     {"scroll", cmd_scroll},   {"paint", cmd_paint},   {"png", cmd_png},
-    {"destroy", cmd_destroy}, {"show", cmd_show},
+    {"destroy", cmd_destroy}, {"show", cmd_show},     {"clock", cmd_clock},
 };
 
 void Session::command(const std::vector<Token>& t) {
