@@ -388,3 +388,39 @@ TEST_F(EditorWords, HeldDragOutsideTheViewScrollsOnTheTimer) {
 }
 
 }  // namespace
+
+#include "textedit/mredact/te_words.h"
+
+namespace {
+
+// The boundary query over texts longer than its first window (256 bytes on
+// each side), where a converted window must grow and map its units back to
+// bytes: every stop forward and backward.
+TEST(Words, StopsBeyondTheFirstWindow) {
+    const std::string a300(300, 'a'), b300(300, 'b');
+    struct Case {
+        te_charset cs;
+        std::string text;
+        std::vector<int> forward, backward;
+    } cases[] = {
+        {TE_CS_LATIN1, std::string(600, 'a') + " b", {601, 602}, {601, 0}},
+        {TE_CS_GBK, a300 + "\xD6\xD0" + b300 + " x", {300, 302, 603, 604}, {603, 302, 300, 0}},
+        {TE_CS_UTF8, a300 + "\xE4\xB8\xAD" + b300 + " x", {300, 303, 604, 605}, {604, 303, 300, 0}},
+    };
+    te_words* w = te_words_new();
+    ASSERT_NE(w, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((int)c.cs);
+        int len = (int)c.text.size();
+        std::vector<int> fwd, back;
+        for (int at = 0, i = 0; at < len && i < 10; ++i)
+            fwd.push_back(at = te_words_stop(w, c.cs, c.text.data(), len, at, true));
+        for (int at = len, i = 0; at > 0 && i < 10; ++i)
+            back.push_back(at = te_words_stop(w, c.cs, c.text.data(), len, at, false));
+        EXPECT_EQ(fwd, c.forward);
+        EXPECT_EQ(back, c.backward);
+    }
+    te_words_free(w);
+}
+
+}  // namespace
