@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/editor_fixture.h"
+#include "textedit/mredact/te_words.h"
 
 namespace {
 
@@ -388,8 +389,6 @@ TEST_F(EditorWords, HeldDragOutsideTheViewScrollsOnTheTimer) {
 }
 
 }  // namespace
-
-#include "textedit/mredact/te_words.h"
 
 namespace {
 
