@@ -7,7 +7,7 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 
 BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libpng-dev \
-             fonts-dejavu-core fonts-wqy-microhei
+             libicu-dev fonts-dejavu-core fonts-wqy-microhei
 TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
 DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
 BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev

@@ -1,7 +1,9 @@
-// The editor control in a headless host window, for the benchmarks that
-// drive it through its messages: one control with both scroll bars (mode
-// "always"), so that its content area is kViewW x kViewH whatever the text,
-// in a top-level window of its own.
+// The host for the editor benchmarks: the control's registration and a
+// top-level window class, once per program; and the editor control in a
+// headless host window, for the benchmarks that drive it through its
+// messages: one control with both scroll bars (mode "always"), so that its
+// content area is kViewW x kViewH whatever the text, in a top-level window
+// of its own.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -17,17 +19,21 @@ namespace bench_host {
 constexpr int kViewW = 600, kViewH = 400;  // the content area: scroll bars are always shown
 constexpr int kBar = TVK_SCROLLBAR_SIZE;
 
-inline void register_host() {
+// Registers the control and the top-level class `name` (background colour
+// `background`) the first time it is called.
+inline void register_once(const char* name, gal_pixel background = 0) {
     static bool done = false;
     if (done) return;
     RegisterTextEditControl();
     WNDCLASS wc{};
-    wc.spClassName = "bench-top";
-    wc.iBkColor = 0x808080;
+    wc.spClassName = name;
+    wc.iBkColor = background;
     wc.WinProc = __tvk_def_proc[0];
     AddNewControlClass(&wc);
     done = true;
 }
+
+inline void register_host() { register_once("bench-top", 0x808080); }
 
 struct Editor {
     HWND top = 0, edit = 0;

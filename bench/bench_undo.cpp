@@ -8,27 +8,17 @@
 #include <string>
 
 #include "bench_docs.h"
+#include "bench_host.h"
 #include "bench_memory.h"
 #include "mredact.h"
 #include "tolvik/tvkbackend.h"
 
 namespace {
 
-void register_host() {
-    static bool done = false;
-    if (done) return;
-    RegisterTextEditControl();
-    WNDCLASS wc{};
-    wc.spClassName = "bench-undo-top";
-    wc.WinProc = __tvk_def_proc[0];
-    AddNewControlClass(&wc);
-    done = true;
-}
-
 struct Editor {
     HWND top = 0, edit = 0;
     Editor(const std::string& text, bool undo) {
-        register_host();
+        bench_host::register_once("bench-undo-top");
         top = CreateWindowEx("bench-undo-top", "", HWS_VISIBLE, 0, 0, 0, 0, 700, 500, 0, 0);
         edit = CreateWindowEx("textedit", "", HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | HWS_HSCROLL, 0, 100, 4, 4, 660,
                               460, top, 0);

@@ -377,7 +377,13 @@ void step(Session& s) {
             break;
         }
         case 5: s.send(HM_KEYUP, in.byte(), 0); break;
-        case 6: s.send(HM_LBUTTONDOWN, KS_LEFTBUTTON, point_value(s)); break;
+        case 6: {
+            // Shift from a bit of the point, so that the inputs decode as
+            // they always did; only the click gestures read it.
+            LPARAM p = point_value(s);
+            s.send(HM_LBUTTONDOWN, KS_LEFTBUTTON | (((p >> 3) & 1) ? KS_SHIFT : 0), p);
+            break;
+        }
         case 7: s.send(HM_MOUSEMOVE, KS_LEFTBUTTON, point_value(s)); break;
         case 8: s.send(HM_LBUTTONUP, 0, point_value(s)); break;
         case 9: s.send(HM_LBUTTONDBCLK, KS_LEFTBUTTON, point_value(s)); break;

@@ -41,7 +41,7 @@ TEST(EditorUndo, SwitchOffChangesNothing) {
     EXPECT_EQ(e.send(TEM_SETEXTENSIONS, 0xFFFFFFFFu, 0xFFFFFFFFu), 0);
     EXPECT_EQ(e.send(TEM_GETEXTENSIONS), (LRESULT)TEX_ALL);
     EXPECT_EQ(e.send(TEM_SETEXTENSIONS, TEX_UNDO, 0), (LRESULT)TEX_ALL);
-    EXPECT_EQ(e.send(TEM_GETEXTENSIONS), 0);
+    EXPECT_EQ(e.send(TEM_GETEXTENSIONS), (LRESULT)(TEX_ALL & ~TEX_UNDO));
 }
 
 // What one Ctrl+Z leaves after a sequence of keystrokes on "" (typed text,

@@ -110,7 +110,7 @@ static const NamedValue k_flags[] = {
     F(TES_UPPERCASE), F(TES_LOWERCASE), F(TES_AUTOSCROLL), F(TES_NOHIDESEL),      F(TES_READONLY),
     F(TES_BASELINE),  F(TES_AUTOWRAP),  F(TES_TITLE),      F(HWS_HSCROLL),        F(HWS_VSCROLL),
     F(HWS_DISABLED),  F(HWS_VISIBLE),   F(HWS_BORDER),     F(HWS_CHILD),          F(HWS_EX_NOINPUT),
-    F(HWS_EX_TRANSPARENT), F(TEX_UNDO), F(TEX_ALL),
+    F(HWS_EX_TRANSPARENT), F(TEX_UNDO), F(TEX_WORDKEYS), F(TEX_CARETATEND), F(TEX_MOUSE), F(TEX_ALL),
 };
 static const NamedValue k_notifications[] = {
     F(TEN_CLICKED), F(TEN_DBLCLK), F(TEN_SETFOCUS),   F(TEN_KILLFOCUS),   F(TEN_CHANGE),
@@ -158,7 +158,7 @@ static const NamedValue k_keys[] = {
     {"PageUp", SCANCODE_PAGEUP},      {"Left", SCANCODE_LEFT},          {"Right", SCANCODE_RIGHT},
     {"End", SCANCODE_END},            {"Down", SCANCODE_DOWN},          {"PageDown", SCANCODE_PAGEDOWN},
     {"Insert", SCANCODE_INSERT},      {"Delete", SCANCODE_DELETE},    {"Z", SCANCODE_Z},
-    {"Y", SCANCODE_Y},
+    {"Y", SCANCODE_Y},                {"Backspace", SCANCODE_BACKSPACE},
 };
 
 bool scan_code_by_name(const std::string& name, int* out) {

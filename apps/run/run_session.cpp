@@ -7,6 +7,7 @@
 
 #include "run_internal.h"
 #include "textedit/mredact.h"
+#include "tolvik/tvkbackend.h"
 
 namespace terun {
 
@@ -164,7 +165,7 @@ static LPARAM mouse_lparam(int x, int y) {
 }
 
 void cmd_mouse(Session& s, const std::vector<Token>& t) {
-    need_args(t, 4, 4, "mouse down|up|move|dblclk X Y");
+    need_args(t, 4, 5, "mouse down|up|move|dblclk X Y [shift]");
     const std::string& what = word(t[1], "mouse");
     int x = (int)need_int(word(t[2], "mouse"), INT16_MIN, INT16_MAX, "mouse x");
     int y = (int)need_int(word(t[3], "mouse"), INT16_MIN, INT16_MAX, "mouse y");
@@ -183,6 +184,10 @@ void cmd_mouse(Session& s, const std::vector<Token>& t) {
         flags = KS_LEFTBUTTON;
     } else {
         throw ScriptError("mouse: expected down, up, move or dblclk");
+    }
+    if (t.size() == 5) {
+        if (word(t[4], "mouse") != "shift") throw ScriptError("mouse: expected shift after the point");
+        flags |= KS_SHIFT;
     }
     HWND hwnd = s.need_current();
     // A host sends the moves of a captured mouse in screen coordinates.
@@ -209,6 +214,15 @@ static void cmd_resize(Session& s, const std::vector<Token>& t) {
     RECT rc{};
     GetWindowRect(hwnd, &rc);
     MoveWindow(hwnd, rc.left, rc.top, w, h);
+}
+
+// The host's timers on a manual clock: moved on by MS milliseconds, every
+// timer due on the way delivered in order.
+static void cmd_clock(Session& s, const std::vector<Token>& t) {
+    need_args(t, 2, 2, "clock MS");
+    long ms = (long)need_int(word(t[1], "clock"), 0, 3600000, "clock milliseconds");
+    int fired = tvkAdvanceClock(ms);
+    s.out << "timers: " << fired << "\n";
 }
 
 static void cmd_font(Session& s, const std::vector<Token>& t) {
@@ -253,7 +267,7 @@ static const CommandEntry k_commands[] = {
     {"create", cmd_create}, {"send", cmd_send},       {"type", cmd_type},     {"key", cmd_key},
     {"mouse", cmd_mouse},   {"focus", cmd_focus},     {"unfocus", cmd_focus}, {"resize", cmd_resize},
     {"font", cmd_font},     {"scroll", cmd_scroll},   {"paint", cmd_paint},   {"png", cmd_png},
-    {"destroy", cmd_destroy}, {"show", cmd_show},
+    {"destroy", cmd_destroy}, {"show", cmd_show},     {"clock", cmd_clock},
 };
 
 void Session::command(const std::vector<Token>& t) {

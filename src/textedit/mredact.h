@@ -244,8 +244,11 @@ struct mTextLayoutClass {
 #define TEM_GETLASTCHANGE 0xF41A    // lParam: TECHANGEINFO* or null; the change's serial
 
 // Extension bits. A new control has none set.
-#define TEX_UNDO 0x0001u  // undo and redo, Ctrl+Z / Ctrl+Y, the save point
-#define TEX_ALL (TEX_UNDO)  // every extension of this build
+#define TEX_UNDO 0x0001u        // undo and redo, Ctrl+Z / Ctrl+Y, the save point
+#define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
+#define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
+#define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001
@@ -337,6 +340,33 @@ struct mRedactor {
     } lastChange;
     int changeDepth;      // changes of the text in progress
     BOOL changeNested;    // a change happened inside another one
+    // Word boundaries (editor_words.cpp): made at the first word query,
+    // owned; freed when no extension that asks for words is on.
+    struct te_words* words;
+    // The column that Up, Down, Page Up and Page Down keep (TEX_WORDKEYS):
+    // content x, valid while the cursor, the selection's other end (bytes)
+    // and the text (the last change's serial) are as the last vertical move
+    // left them.
+    struct {
+        BOOL set;
+        int x;
+        int cursor, sel;
+        unsigned serial;
+    } column;
+    // The click gesture (TEX_MOUSE, editor_mouse.cpp): the unit a drag
+    // extends by (0 characters, 1 words, 2 paragraphs) and the unit first
+    // selected (character indexes); after a double click, its point, where a
+    // press makes it a triple click.
+    struct {
+        int unit;
+        int anchor_begin, anchor_end;
+        BOOL after_double;
+        int x, y;
+        // While the button is held outside the view: the scroll timer runs
+        // and repeats the last move, at that client point.
+        BOOL timer;
+        int px, py;
+    } gesture;
 };
 
 struct mRedactorClass {

@@ -74,6 +74,10 @@ HWND tvkInjectMouse(HWND top, int message, int x, int y, DWORD keyFlags);
 BOOL tvkInjectKey(int message, WPARAM code, DWORD keyFlags);
 // Milliseconds until the next timer is due (0: due now), -1 without timers.
 long tvkNextTimerDelay();
+// Turns the timers' clock into a manual one (until tvkResetHost) and moves
+// it on by `ms` milliseconds, delivering every timer that falls due on the
+// way, in order, each at its time; answers how many were delivered.
+int tvkAdvanceClock(long ms);
 
 // --- tests -------------------------------------------------------------------------
 

@@ -20,7 +20,13 @@ constexpr size_t kMaxPosted = 1 << 16;  // a runaway poster cannot eat the memor
 std::deque<MSG, TvkAllocator<MSG>> g_posted;
 TvkVector<Timer> g_timers;
 
+// The manual clock (tvkAdvanceClock): on from its first use until the host
+// is reset; timers then fall due only as it is advanced.
+bool g_manual_clock = false;
+long long g_manual_now = 0;
+
 long long now_ms() {
+    if (g_manual_clock) return g_manual_now;
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
@@ -111,4 +117,28 @@ void tvk_forget_window_timers(HWND hwnd) {
 void tvk_reset_queue() {
     g_posted.clear();
     g_timers.clear();
+    g_manual_clock = false;
+}
+
+int tvkAdvanceClock(long ms) {
+    if (!g_manual_clock) {
+        g_manual_now = now_ms();
+        g_manual_clock = true;
+    }
+    long long end = g_manual_now + (ms > 0 ? ms : 0);
+    int fired = 0;
+    for (;;) {
+        // The earliest timer due by the end, at its own time.
+        const Timer* first = nullptr;
+        for (const Timer& t : g_timers)
+            if (t.due <= end && (!first || t.due < first->due)) first = &t;
+        if (!first) break;
+        if (first->due > g_manual_now) g_manual_now = first->due;
+        MSG m;
+        if (!take_timer(&m)) break;
+        DispatchMessage(&m);
+        ++fired;
+    }
+    g_manual_now = end;
+    return fired;
 }

@@ -65,7 +65,7 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             *result = 0;
             return true;
         case TEM_GETSELPOS:
-            *result = c->getCaretPosByPara(e, wint, lint, nullptr, TRUE);
+            *result = c->getCaretPosByPara(e, wint, lint, nullptr, !texteditor_caret_end(e));
             return true;
         case TEM_PASTE:
             *result = (GetWindowStyle(hwnd) & TES_READONLY) ? 0 : cc->onKeyDown(ctl(e), SCANCODE_V, KS_CTRL);
@@ -77,7 +77,7 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             *result = cc->onKeyDown(ctl(e), SCANCODE_X, KS_CTRL);
             return true;
         case TEM_GETCARETPOS:
-            *result = c->getCaretPosByPara(e, wint, lint, nullptr, FALSE);
+            *result = c->getCaretPosByPara(e, wint, lint, nullptr, texteditor_caret_end(e));
             return true;
         case TEM_SETCARETPOS:
             *result = c->setCaretPosByPara(e, (unsigned)wParam, (unsigned)lParam, FALSE);
@@ -134,7 +134,7 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             *result = c->setCaretPosByLine(e, (unsigned)wParam, (unsigned)lParam, FALSE);
             return true;
         case TEM_GETLINECARETPOS:
-            *result = c->getCaretPosByLine(e, wint, lint, nullptr, FALSE);
+            *result = c->getCaretPosByLine(e, wint, lint, nullptr, texteditor_caret_end(e));
             return true;
         case TEM_SETLINESELPOS:
             *result = c->setCaretPosByLine(e, (unsigned)wParam, (unsigned)lParam, TRUE);
@@ -164,7 +164,7 @@ static bool edit_control_message(mRedactor* e, HWND hwnd, int message, WPARAM wP
             return true;
         }
         case TEM_GETLINESELPOS:
-            *result = c->getCaretPosByLine(e, wint, lint, nullptr, TRUE);
+            *result = c->getCaretPosByLine(e, wint, lint, nullptr, !texteditor_caret_end(e));
             return true;
         case TEM_GETPARAMCHARLEN:
             *result = c->getParaLengthInMChar(e, (int)wParam, nullptr);
@@ -218,6 +218,9 @@ LRESULT mRedactor_wndProc(mRedactor* self, int message, WPARAM wParam, LPARAM lP
             return pass_on(self, message, wParam, lParam);
         case HM_CHAR:
             return c->onChar(self, (int)wParam, (DWORD)lParam);
+        case HM_TIMER:
+            if (texteditor_mouse_timer(self, (int)wParam)) return 0;
+            return pass_on(self, message, wParam, lParam);
         case HM_SETCURSOR:
             if (GetWindowStyle(hwnd) & HWS_DISABLED) {
                 SetCursorEx(GetSystemCursor(0), FALSE);

@@ -6,7 +6,7 @@
 // updateCaret: the caret is re-measured (1 pixel wide, or in overwrite mode as
 // wide as the character under it), the view is scrolled to the moving end,
 // and the caret is placed, or hidden when it would stick out of the view even
-// by one pixel.
+// by one pixel. With TEX_CARETATEND the caret is drawn at the moving end too.
 //
 // Invariant: the caret is shown only while the editor has the focus and the
 // application has not disabled it ((flags & 0x3) == VOR_TEF_FOCUS).
@@ -46,9 +46,9 @@ void _update_caret(mRedactor* self, te_caret_visible_proc callback) {
     TE_LCALL(self, getCursor, &x, &y, &h, TRUE);
     if (callback) callback(self, x, y, self->caretWidth, h);
 
-    // The caret itself stands at the cursor.
+    // The caret itself stands at the cursor (at the moving end with TEX_CARETATEND).
     x = y = 0;
-    TE_LCALL(self, getCursor, &x, &y, nullptr, FALSE);
+    TE_LCALL(self, getCursor, &x, &y, nullptr, texteditor_caret_end(self));
     texteditor_view_to_client(self, &x, &y);
     RECT view;
     texteditor_get_view_rect(self, &view);
@@ -66,7 +66,7 @@ void _update_caret_size(mRedactor* self) {
     if (!te_editor_ready(self)) return;
     mTextLayout* layout = self->textLayout;
     int w = 0, h = 0, measured = 0;
-    ITextIterator* it = TE_BCALL(self, getAt, layout->cursor);
+    ITextIterator* it = TE_BCALL(self, getAt, texteditor_caret_end(self) ? layout->sel_begin : layout->cursor);
     if (it) {
         ITextRender* render = TE_ICALL(it, getTextRender);
         HDC hdc = GetClientDC(hwnd_of(self));

@@ -14,6 +14,8 @@
 // editor_props.cpp    numbered properties
 // editor_decor.cpp    ruled lines under every visual line
 // editor_undo.cpp     the extensions' switch, undo and redo, the save point, the last change
+// editor_words.cpp    word keys, document ends, the kept column, the caret's end (extensions)
+// te_words.cpp        word boundaries over the buffer's bytes (ICU)
 // undo_history.cpp    the undo history's steps and bytes
 // editor_check.cpp    the editor's checker
 #pragma once
@@ -199,6 +201,33 @@ bool texteditor_undo_key(mRedactor* self, int scancode, DWORD keyFlags);
 bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The history against the switch, the limit and the text (te_history_check).
 bool texteditor_check_history(mRedactor* self, char* why, size_t n);
+
+// --- words and the caret's end (editor_words.cpp) ---------------------------------------------
+
+// The word and document keys of TEX_WORDKEYS (Ctrl with Left, Right, Home,
+// End, Backspace, Delete): true when the key was one of them.
+bool texteditor_word_key(mRedactor* self, int scancode, DWORD keyFlags);
+// The x that a vertical move of the cursor aims at: with TEX_WORDKEYS the
+// kept column while nothing else moved the cursor or changed the text since
+// the last vertical move, else `x` (which becomes the kept column).
+int texteditor_column_x(mRedactor* self, int x);
+// After a vertical move: the kept column holds for where it left the cursor.
+void texteditor_column_keep(mRedactor* self);
+// TRUE when the caret stands at the selection's moving end (TEX_CARETATEND):
+// the isSel that the caret's position is read with.
+inline BOOL texteditor_caret_end(const mRedactor* self) {
+    return self && (self->extensions & TEX_CARETATEND) ? TRUE : FALSE;
+}
+// HM_TIMER: true when it was the drag's scroll timer (TEX_MOUSE), which
+// repeats the last move while the button is held outside the view. An id
+// of -1 stops that timer (the editor's destruction).
+bool texteditor_mouse_timer(mRedactor* self, int id);
+// The word segment (te_words_segment) that holds character `text_index`,
+// as character indexes [*begin, *end); begin = end = text_index when no
+// boundaries can be had.
+void texteditor_word_around(mRedactor* self, int text_index, int* begin, int* end);
+// The word boundaries' state, when no extension asks for words any more.
+void texteditor_words_release(mRedactor* self);
 
 // --- checking (editor_check.cpp) -------------------------------------------------------------
 

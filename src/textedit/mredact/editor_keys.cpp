@@ -77,7 +77,9 @@ int line_up_or_down(mRedactor* self, bool down, BOOL shift) {
     int x = 0, y = 0, h = 0;
     TE_LCALL(self, getCursor, &x, &y, &h, shift);
     if (!down && y <= 0) return 1;
+    x = texteditor_column_x(self, x);
     _te_set_cursor_pos(self, x, te_sat(down ? (long long)y + h + 1 : (long long)y - h + 1), shift);
+    texteditor_column_keep(self);
     return 0;
 }
 
@@ -89,6 +91,7 @@ void left_or_right(mRedactor* self, bool right, BOOL shift) {
 void page(mRedactor* self, bool down) {
     self->flags |= VOR_TEF_CURSORPAGEMOVE;
     klass(self)->onVScroll(self, down ? SB_PAGEDOWN : SB_PAGEUP, 0);
+    texteditor_column_keep(self);
 }
 
 void toggle_overwrite(mRedactor* self) {
@@ -103,7 +106,7 @@ int mRedactor_onKeyDown(mRedactor* self, int scancode, DWORD keyFlags) {
     if (!te_editor_ready(self)) return 1;
     BOOL shift = (keyFlags & KS_SHIFT) ? TRUE : FALSE;
     bool ctrl = (keyFlags & KS_CTRL) != 0;
-    if (texteditor_undo_key(self, scancode, keyFlags)) return 0;
+    if (texteditor_undo_key(self, scancode, keyFlags) || texteditor_word_key(self, scancode, keyFlags)) return 0;
     switch (scancode) {
         case SCANCODE_A:
             if (ctrl) klass(self)->selectAll(self);

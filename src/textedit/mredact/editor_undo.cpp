@@ -48,7 +48,11 @@ static void free_history(mRedactor* self) {
     self->history = nullptr;
 }
 
-void texteditor_extensions_free(mRedactor* self) { free_history(self); }
+void texteditor_extensions_free(mRedactor* self) {
+    free_history(self);
+    texteditor_mouse_timer(self, -1);
+    texteditor_words_release(self);
+}
 
 // --- the switch ------------------------------------------------------------------------
 
@@ -68,6 +72,7 @@ static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
         }
     }
     if (!(want & TEX_UNDO)) free_history(self);
+    if (!(want & (TEX_WORDKEYS | TEX_MOUSE))) texteditor_words_release(self);
     self->extensions = want;
     return old;
 }

@@ -316,7 +316,7 @@ void _make_caret_visible(mRedactor* self, int x, int y, int /*width*/, int heigh
 // collapses the selection onto it; then the view follows the cursor.
 static void page_move_cursor(mRedactor* self, int d) {
     mTextLayout* l = self->textLayout;
-    int x = l->cursor_x, y = te_sat((int64_t)l->cursor_y + d), height = l->cursor_height, byte = l->cursor;
+    int x = texteditor_column_x(self, l->cursor_x), y = te_sat((int64_t)l->cursor_y + d), height = l->cursor_height, byte = l->cursor;
     int t = TE_LCALL(self, getCharIndex, &x, &y, &height, &byte);
     if (t < 0) {
         // The line there cannot be measured (out of memory): the cursor stays.

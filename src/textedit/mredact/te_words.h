@@ -1,0 +1,39 @@
+// Word boundaries over the bytes of a text (Unicode word boundaries, UAX #29,
+// from ICU), for the word keys and word selection of the editor.
+//
+// UTF-8 text is read in place through a UText over its bytes; ISO-8859-1
+// (byte = code point) and GBK text are converted a window at a time, the
+// window growing until the answer cannot depend on what lies beyond it. Every
+// position is a byte index into the text; every answer is one too.
+//
+// A "stop" is where a word move comes to rest: the start of a word (a segment
+// of letters, digits, kana or ideographs, with the combining marks that
+// follow them), the end of a line (the position of a line return, 0x0A), and
+// the two ends of the text. Spaces and punctuation between them are passed
+// over.
+#pragma once
+
+struct te_words;  // a break iterator and the buffers it reads through
+
+enum te_charset {
+    TE_CS_LATIN1,  // ISO-8859-1
+    TE_CS_UTF8,
+    TE_CS_GBK,
+};
+
+// The charset named as the host's fonts name it ("ISO8859-1", "UTF-8", "GBK").
+te_charset te_charset_of(const char* name);
+
+// A new iterator, or null when ICU or the memory cannot give one.
+te_words* te_words_new();
+void te_words_free(te_words* w);
+
+// The first stop after `at` (forward) or the last one before it, in the
+// `len` bytes of `text`: at most len, at least 0. -1 when ICU failed.
+int te_words_stop(te_words* w, te_charset cs, const char* text, int len, int at, bool forward);
+
+// The word segment that holds byte `at` (the one that starts there at a
+// boundary; the one before it at the text's end): [*begin, *end). Answers
+// true when it is a word, false for spaces, punctuation or a line return
+// (the segment is still given), or when ICU failed (*begin = *end = at).
+bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int at, int* begin, int* end);
