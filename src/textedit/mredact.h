@@ -180,6 +180,9 @@ struct mTextLayout {
     // While a change is laid out: its text iterator and device context, which
     // every measuring during the change borrows (layout_scope.h); null else.
     te_text_scope* held_scope;
+    // The position indexes of the long unwrapped lines, by leaf; null until
+    // the first one. Owned.
+    struct te_index_table* line_index;
 };
 
 struct mTextLayoutClass {

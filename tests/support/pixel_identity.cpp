@@ -84,6 +84,18 @@ static std::string file_stem(const std::string& label) {
     return s.empty() ? std::string("step") : s;
 }
 
+::testing::AssertionResult te_same_snapshots(const TeSnapshot& a, const TeSnapshot& b, const std::string& label,
+                                             const char* name_a, const char* name_b, const char* what) {
+    RECT box = te_diff_box(a, b);
+    if (box.left >= box.right) return ::testing::AssertionSuccess();
+    std::string base = te_artifact_dir() + "/" + file_stem(label);
+    bool written = te_write_png(a, base + "-" + name_a + ".png") && te_write_png(b, base + "-" + name_b + ".png");
+    return ::testing::AssertionFailure() << label << ": " << what << " in (" << box.left << ", " << box.top << ")-("
+                                         << box.right << ", " << box.bottom << ") of the surface; "
+                                         << (written ? "images: " + base + "-{" + name_a + "," + name_b + "}.png"
+                                                     : std::string("images could not be written"));
+}
+
 ::testing::AssertionResult te_pixel_identity(HWND top, HWND control, const std::string& label) {
     if (!IsWindow(top) || !IsWindow(control)) return ::testing::AssertionFailure() << label << ": no window";
     UpdateWindow(top);
@@ -91,15 +103,6 @@ static std::string file_stem(const std::string& label) {
     InvalidateRect(control, nullptr, TRUE);
     UpdateWindow(top);
     TeSnapshot repainted = te_snapshot(top);
-    RECT box = te_diff_box(incremental, repainted);
-    if (box.left >= box.right) return ::testing::AssertionSuccess();
-
-    std::string base = te_artifact_dir() + "/" + file_stem(label);
-    bool written = te_write_png(incremental, base + "-incremental.png") &&
-                   te_write_png(repainted, base + "-repainted.png");
-    return ::testing::AssertionFailure() << label << ": the incremental repaint differs from a full repaint in ("
-                                         << box.left << ", " << box.top << ")-(" << box.right << ", "
-                                         << box.bottom << ") of the surface; "
-                                         << (written ? "images: " + base + "-{incremental,repainted}.png"
-                                                     : std::string("images could not be written"));
+    return te_same_snapshots(incremental, repainted, label, "incremental", "repainted",
+                             "the incremental repaint differs from a full repaint");
 }

@@ -34,5 +34,10 @@ RECT te_diff_box(const TeSnapshot& a, const TeSnapshot& b);
 // Where failure images go.
 std::string te_artifact_dir();
 
+// Two snapshots alike, or a failure naming `what` and the bounding box of the
+// differing pixels, with both written as PNG (label-name_a.png, label-name_b.png).
+::testing::AssertionResult te_same_snapshots(const TeSnapshot& a, const TeSnapshot& b, const std::string& label,
+                                             const char* name_a, const char* name_b, const char* what);
+
 // The check described above. `label` names the step in messages and files.
 ::testing::AssertionResult te_pixel_identity(HWND top, HWND control, const std::string& label);

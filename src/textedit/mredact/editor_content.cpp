@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "editor_internal.h"
+#include "textscan.h"
 
 static DWORD style_of(const mRedactor* self) { return GetWindowStyle(hwnd_of(self)); }
 
@@ -43,28 +44,13 @@ static int first_char_len(PLOGFONT font, const char* p, int n) {
     return l < 0 ? 1 : l;
 }
 
-// The bytes below 0x80 at the start of the n bytes at p. Every character set
-// of the host takes such a byte at a character boundary as a character of its
-// own, so the walks below pass a run of them at once instead of asking the
-// font per byte (a 10 MB text of a multi-byte font would cost tens of ms).
-static int ascii_prefix(const char* p, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, p + i, sizeof w);
-        if (w & 0x8080808080808080ull) break;
-    }
-    while (i < n && (unsigned char)p[i] < 0x80) ++i;
-    return i;
-}
-
 int texteditor_get_text_count(mRedactor* self, int start_with, BOOL, const char* str, int len) {
     if (!str || len <= 0) return 0;
     PLOGFONT font = font_at(self, start_with);
     if (!font || !font->mbc_devfont) return len;
     int pos = 0, count = 0;
     while (pos < len) {
-        int ascii = ascii_prefix(str + pos, len - pos);
+        int ascii = te_ascii_prefix(str + pos, len - pos);
         pos += ascii;
         count += ascii;
         if (pos == len) break;
@@ -83,7 +69,7 @@ int texteditor_get_validate_text_length(mRedactor* self, int start_with, BOOL, c
     if (!font || !font->mbc_devfont) return len;
     int pos = 0;
     while (pos < len) {
-        pos += ascii_prefix(text + pos, len - pos);
+        pos += te_ascii_prefix(text + pos, len - pos);
         if (pos == len) break;
         int l = first_char_len(font, text + pos, len - pos);
         if (l == 0) break;
@@ -98,7 +84,7 @@ int texteditor_get_text_length(mRedactor* self, int start_with, BOOL, const char
     if (!font || !font->mbc_devfont) return count < total_len ? count : total_len;
     int pos = 0, rest = total_len;
     while (rest > 0 && count > 0) {
-        int ascii = ascii_prefix(str + pos, rest < count ? rest : count);
+        int ascii = te_ascii_prefix(str + pos, rest < count ? rest : count);
         pos += ascii;
         rest -= ascii;
         count -= ascii;

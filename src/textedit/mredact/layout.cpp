@@ -25,6 +25,7 @@
 // stay as they were, the context is not told, and the answer FALSE makes the
 // buffer undo the change.
 #include "layout_scope.h"
+#include "layout_lineindex.h"
 
 #include <cstdint>
 
@@ -49,6 +50,7 @@ static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
 }
 
 static void mTextLayout_destroy(mTextLayout* self) {
+    textlayout_index_drop_all(self);
     if (self->dirty_area) {
         DestroyClipRgn(self->dirty_area);
         self->dirty_area = nullptr;
@@ -90,6 +92,9 @@ static int char_boundary(mTextLayout* self, int index) {
 
 void mTextLayout_reset(mTextLayout* self) {
     if (!self) return;
+    // The font or the width may have changed: no index describes the lines
+    // any more (a line without one is measured from its start).
+    textlayout_index_drop_all(self);
     te_text_scope sc(self, 0);
     te_scope_hold hold(self, &sc);
     if (!sc.ready() || !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {

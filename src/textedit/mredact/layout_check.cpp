@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "layout_internal.h"
+#include "layout_lineindex.h"
 
 namespace {
 
@@ -71,9 +71,8 @@ const char* content_of(mTextLayout* self, ITextIterator** it, int* count) {
     return p;
 }
 
-bool check_leaves(mTextLayout* self, const char* text, int count, char* why, size_t n) {
-    std::vector<const mTextLayoutNode*> leaves;
-    collect_leaves(self->base.rootNode, leaves);
+bool check_leaves(mTextLayout* self, const std::vector<const mTextLayoutNode*>& leaves, const char* text, int count,
+                  char* why, size_t n) {
     if (leaves.size() < 2) return fail(why, n, "the tree has %zu leaves", leaves.size());
     const int def_height = textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT);
     const bool ends_lr = count > 0 && text[count - 1] == '\n';
@@ -181,10 +180,12 @@ bool textlayout_check(mTextLayout* self, char* why, size_t n) {
     ITextIterator* it = nullptr;
     int count = 0;
     const char* text = content_of(self, &it, &count);
-    bool ok = (count == 0 || text) ? check_leaves(self, text, count, why, n)
+    std::vector<const mTextLayoutNode*> leaves;
+    collect_leaves(self->base.rootNode, leaves);
+    bool ok = (count == 0 || text) ? check_leaves(self, leaves, text, count, why, n)
                                    : fail(why, n, "the buffer's content cannot be read");
     if (it) TE_ICALL(it, releaseIterator);
-    return ok;
+    return ok && textlayout_index_check(self, leaves.data(), leaves.size(), why, n);
 }
 
 bool textlayout_check_keys(mTextLayout* self, char* why, size_t n) {

@@ -14,6 +14,7 @@
 // Only the characters inside one line are ever measured, and lines whose byte
 // and character counts agree (single-byte characters only) are converted by
 // arithmetic without a device context.
+#include "layout_lineindex.h"
 #include "layout_scope.h"
 
 namespace {
@@ -86,6 +87,20 @@ int measure_count(mTextLayout* self, int at, int str_len, int* pbytes) {
     return textlayout_get_text_count_by_length(sc.it, sc.dc(), str_len, pbytes);
 }
 
+// The same from the first byte `first` of `line`, within the line; -1 when
+// they cannot be measured.
+int measure_line_bytes(mTextLayout* self, mTextLayoutNode* line, int first, int text_count) {
+    te_text_scope sc(self, first);
+    if (!sc.ready() || !sc.seek(first)) return -1;
+    return textlayout_line_bytes(self, line, first, sc.it, sc.dc(), text_count);
+}
+int measure_line_count(mTextLayout* self, mTextLayoutNode* line, int first, int str_len, int* pbytes) {
+    *pbytes = 0;
+    te_text_scope sc(self, first);
+    if (!sc.ready() || !sc.seek(first)) return -1;
+    return textlayout_line_chars(self, line, first, sc.it, sc.dc(), str_len, pbytes);
+}
+
 bool single_byte(const mTextLayoutNode* line) { return line->str_count == line->text_count; }
 
 }  // namespace
@@ -115,7 +130,7 @@ int mTextLayout_textCount2Len(mTextLayout* self, int text_index, int text_count,
             byte = bs;
         else if (single_byte(line))
             byte = bs + (text_index - cs);
-        else if (int n = measure_bytes(self, bs, text_index - cs); n >= 0)
+        else if (int n = measure_line_bytes(self, line, bs, text_index - cs); n >= 0)
             byte = bs + n;
         else
             return -1;
@@ -163,7 +178,7 @@ int mTextLayout_textLen2Count(mTextLayout* self, int str_index, int str_len, int
             }
         } else {
             int m = 0;
-            int n = measure_count(self, bs, str_index - bs, &m);
+            int n = measure_line_count(self, line, bs, str_index - bs, &m);
             if (n < 0) return -1;
             result = cs + n;
             at = bs + m;

@@ -15,6 +15,7 @@
 // later selection update here works on positions computed on the current
 // lines, so it marks them as they stand: a report is used at most once, by
 // the positions it describes.
+#include "layout_lineindex.h"
 #include "layout_scope.h"
 
 namespace {
@@ -59,6 +60,8 @@ te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* li
         return hit;
     }
     HDC hdc = sc.dc();
+    te_line_hit fast;
+    if (textlayout_index_hit(self, line, first, sc.it, hdc, X, &fast)) return te_hit{fast.x, fast.bytes, fast.chars, true};
     int remaining = X, left = line->str_count;
     while (remaining > 0 && left > 0) {
         RECT limit{0, 0, remaining, line->height};
@@ -170,16 +173,16 @@ int mTextLayout_getCharPos(mTextLayout* self, int index, int* px, int* py, int* 
         HDC hdc = sc.dc();
         int target, passed = 0;
         if (bAsText) {
-            target = first + textlayout_get_text_byte_length(sc.it, hdc, index - first_char);
+            target = first + textlayout_line_bytes(self, line, first, sc.it, hdc, index - first_char);
         } else {
             // A byte inside a multi-byte character (a title cut there, a
             // continuation byte typed on its own) stands for the start of
             // that character.
             int whole = 0;
-            textlayout_get_text_count_by_length(sc.it, hdc, index - first, &whole);
+            textlayout_line_chars(self, line, first, sc.it, hdc, index - first, &whole);
             target = first + whole;
         }
-        if (target > first) x = textlayout_get_text_width_by_strindex(self, line, hdc, sc.it, &target, &passed);
+        if (target > first) x = textlayout_line_width(self, line, first, sc.it, hdc, &target, &passed);
         result = bAsText ? target : first_char + passed;
     }
     if (px) *px = x;
@@ -192,7 +195,7 @@ int _get_str_width(mTextLayout* self, mTextLayoutNode* node, int str_index, int 
     te_text_scope sc(self, str_index);
     if (!self || !sc.seek(str_index)) return 0;
     int end = str_index + (len > 0 ? len : 0);
-    return textlayout_get_text_width_by_strindex(self, node, sc.dc(), sc.it, &end, nullptr);
+    return textlayout_line_width(self, node, str_index, sc.it, sc.dc(), &end, nullptr);
 }
 
 // --- cursor and selection begin -------------------------------------------------------

@@ -7,6 +7,7 @@
 // up to three passes over the same walk (before, inside, after the selection),
 // each continuing at the line, x and remaining byte count where the previous
 // one stopped, so the lines are drawn once, in pieces at the two boundaries.
+#include "layout_lineindex.h"
 #include "layout_scope.h"
 
 namespace {
@@ -37,15 +38,57 @@ static mTextLayoutNode* get_begin_line(mTextLayout* self, int* px, int y, int64_
     return line;
 }
 
+// A piece of the indexed line `line` (its bytes not drawn yet at *pcount_left,
+// n of them to draw from the iterator) drawn as wholly but measured and drawn
+// only where the view, `view_width` pixels from the pen's origin, shows it:
+// what one drawing call of the piece would draw there. Answers the bytes
+// passed, 0 when the piece is drawn as usual.
+static int textlayout_draw_seen(mTextLayout* self, HDC hdc, int* px, int y, const mTextLayoutNode* line,
+                                int count_left, int n, ITextIterator* it, int view_width) {
+    if (view_width <= 0) return 0;
+    mTextLayoutNode* l = const_cast<mTextLayoutNode*>(line);
+    if (!textlayout_index_of(self, l)) return 0;
+    const int from = pos_of(it);
+    const int first = from - (line->str_count - count_left);
+    const int visible_end = first + line->str_count - line->para_count;
+    const int len = n < visible_end - from ? n : visible_end - from;
+    // Ink may reach beyond a character's cell: a margin of the font's size.
+    FONTMETRICS fm = {};
+    if (PLOGFONT font = GetCurFont(hdc)) GetFontMetrics(font, &fm);
+    const long long margin = 2LL * fm.font_height + fm.max_width;
+    te_draw_plan plan;
+    if (len <= 0 || !textlayout_index_draw_plan(self, l, first, it, hdc, from, len, -(long long)*px - margin,
+                                                (long long)view_width - *px + margin, &plan))
+        return 0;
+    ITextRender* render = TE_ICALL(it, getTextRender);
+    ITextLayoutContext* ctx = context_of(self);
+    for (int i = 0; i < plan.parts && render; ++i) {
+        const te_draw_part& part = plan.part[i];
+        int dx = (int)(*px + part.x), dy = y;
+        if (ctx) TE_ICALL(ctx, contentPosToDCPos, hdc, &dx, &dy);
+        TE_ICALL(it, reset, part.from);
+        TE_ICALL(render, draw, hdc, dx, dy, it, part.len);
+    }
+    *px += plan.width;
+    // The iterator passes the piece as drawing it does: and the line return
+    // after it when that lies within the bytes to draw.
+    int after = from + len;
+    if (len < n && after < first + line->str_count) ++after;
+    TE_ICALL(it, reset, after);
+    return after - from;
+}
+
 // Draws up to the line's remaining bytes, stopping at `max_selection` when it
-// is above 0, at (*px, y) and on; returns the bytes passed.
+// is above 0, at (*px, y) and on; returns the bytes passed. Of a long line,
+// only what the view shows (view_width, 0: all) is measured and drawn.
 static int textlayout_drawline(mTextLayout* self, HDC hdc, int* px, int y, int* pcount_left, ITextIterator* it,
-                               int max_selection) {
+                               int max_selection, const mTextLayoutNode* line, int view_width) {
     int n = *pcount_left;
     if (max_selection > 0 && max_selection - pos_of(it) < n) n = max_selection - pos_of(it);
     ITextRender* render = TE_ICALL(it, getTextRender);
     ITextLayoutContext* ctx = context_of(self);
-    int passed = 0;
+    int passed = n > 0 ? textlayout_draw_seen(self, hdc, px, y, line, *pcount_left, n, it, view_width) : 0;
+    n -= passed;
     while (n > 0 && !at_end(it)) {
         int dx = *px, dy = y;
         if (ctx) TE_ICALL(ctx, contentPosToDCPos, hdc, &dx, &dy);
@@ -69,7 +112,7 @@ static int textlayout_drawline(mTextLayout* self, HDC hdc, int* px, int y, int* 
 // the current line's undrawn bytes go to *plast_line_left_count.
 static int textlayout_drawlines(mTextLayout* self, HDC hdc, int x_begin, int x, int* py,
                                 mCommArborLeafIterator* pnode_it, ITextIterator* it, int first_line_left_count,
-                                int* plast_line_left_count, int max_selection, int bottom) {
+                                int* plast_line_left_count, int max_selection, int bottom, int view_width) {
     if (max_selection == 0) {
         *plast_line_left_count = first_line_left_count;
         return x_begin;
@@ -82,7 +125,7 @@ static int textlayout_drawlines(mTextLayout* self, HDC hdc, int x_begin, int x, 
     int left = first_line_left_count;
     while (*py < bottom && !at_end(it)) {
         while (left > 0 && !at_end(it)) {
-            textlayout_drawline(self, hdc, &x, *py, &left, it, max_selection);
+            textlayout_drawline(self, hdc, &x, *py, &left, it, max_selection, line, view_width);
             if (max_selection > 0 && pos_of(it) >= max_selection) {
                 if (left > 0) {
                     *plast_line_left_count = left;
@@ -104,7 +147,7 @@ static int textlayout_drawlines(mTextLayout* self, HDC hdc, int x_begin, int x, 
     return x;
 }
 
-void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int, int height) {
+void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int width, int height) {
     if (!self || !self->context) return;
     int bx = x, start = 0;
     int64_t top = y;
@@ -117,18 +160,18 @@ void mTextLayout_draw(mTextLayout* self, HDC hdc, int x, int y, int, int height)
     int x0 = 0 - x, cy = te_sat(top - y), left = first->str_count;
     TE_ICALL(ctx, setupDC, hdc);
     if (self->sel_begin == self->cursor) {
-        textlayout_drawlines(self, hdc, x0, x0, &cy, &node_it, sc.it, left, &left, -1, height);
+        textlayout_drawlines(self, hdc, x0, x0, &cy, &node_it, sc.it, left, &left, -1, height, width);
         return;
     }
     int s0 = self->cursor < self->sel_begin ? self->cursor : self->sel_begin;
     int s1 = self->cursor < self->sel_begin ? self->sel_begin : self->cursor;
-    int cx = textlayout_drawlines(self, hdc, x0, x0, &cy, &node_it, sc.it, left, &left, s0, height);
+    int cx = textlayout_drawlines(self, hdc, x0, x0, &cy, &node_it, sc.it, left, &left, s0, height, width);
     if (cy < height) {
         TE_ICALL(ctx, beginSelection, hdc);
-        cx = textlayout_drawlines(self, hdc, x0, cx, &cy, &node_it, sc.it, left, &left, s1, height);
+        cx = textlayout_drawlines(self, hdc, x0, cx, &cy, &node_it, sc.it, left, &left, s1, height, width);
         TE_ICALL(ctx, endSelection, hdc);
     }
-    if (cy < height) textlayout_drawlines(self, hdc, x0, cx, &cy, &node_it, sc.it, left, &left, -1, height);
+    if (cy < height) textlayout_drawlines(self, hdc, x0, cx, &cy, &node_it, sc.it, left, &left, -1, height, width);
 }
 
 BOOL mTextLayout_getTextBoundSize(mTextLayout* self, int* cx, int* cy) {

@@ -13,6 +13,7 @@
 // layout_convert.cpp   byte/character/line/paragraph conversions
 // layout_seek.cpp      the descent by one of the tree's counts
 // layout_query.cpp     what the editor asks of the tree (layout_query.h)
+// layout_lineindex.cpp positions inside long unwrapped lines (layout_lineindex.h)
 #pragma once
 
 #include <climits>

@@ -41,6 +41,15 @@
 // never needs a new one. A change whose counts do not fit the tree and the
 // buffer, or one after a relayout of the whole text that could not finish
 // (relayout_pending), lays out the whole text.
+//
+// The position indexes of long lines (layout_lineindex.h) follow the same
+// rule: phases 1 and 2 only make new indexes (a line's updated index is a
+// copy), which wait beside the log; the lines' old indexes stay as they are,
+// so that undoing the log leaves every index matching its line. Once phases 1
+// and 2 stand, the re-laid lines lose their old indexes and take the new ones
+// (an index that cannot be kept is dropped: its line is then measured from
+// its start), and phase 3 drops the indexes of the lines it removes.
+#include "layout_lineindex.h"
 #include "layout_scope.h"
 
 #include <cstdint>
@@ -102,6 +111,50 @@ struct UndoLog {
     }
 };
 
+// The indexes phases 1 and 2 made, each for a line and the key it got
+// (index null: the line takes the index of line `from`, whose old key it
+// took). Freed unless given to their lines. One that finds no room is freed
+// at once: its line goes without.
+struct PendingIndexes {
+    struct Entry {
+        mTextLayoutNode* line;
+        te_line_index* index;
+        const mTextLayoutNode* from;
+        te_line_key key;
+    };
+    Entry small[4];
+    Entry* entries = small;
+    int count = 0, cap = 4;
+    PendingIndexes() = default;
+    PendingIndexes(const PendingIndexes&) = delete;
+    PendingIndexes& operator=(const PendingIndexes&) = delete;
+    ~PendingIndexes() {
+        for (int i = 0; i < count; ++i) textlayout_index_free(entries[i].index);
+        if (entries != small) tvkFree(entries);
+    }
+    void add(mTextLayoutNode* line, te_line_index* index, const mTextLayoutNode* from, const te_line_key& key) {
+        if (!index && !from) return;
+        if (count == cap) {
+            void* block = cap > INT32_MAX / 2 ? nullptr
+                          : entries == small  ? tvkMalloc(sizeof(Entry) * (size_t)cap * 2)
+                                              : tvkRealloc(entries, sizeof(Entry) * (size_t)cap * 2);
+            if (!block) {
+                textlayout_index_free(index);
+                return;
+            }
+            if (entries == small) memcpy(block, small, sizeof small);
+            entries = static_cast<Entry*>(block);
+            cap *= 2;
+        }
+        entries[count++] = Entry{line, index, from, key};
+    }
+    bool has_index_for(const mTextLayoutNode* line) const {
+        for (int i = 0; i < count; ++i)
+            if (entries[i].index && entries[i].line == line) return true;
+        return false;
+    }
+};
+
 struct Relayout {
     mTextLayout* self;
     HDC hdc;
@@ -109,6 +162,7 @@ struct Relayout {
     RECT limit;     // only its width limits a line
     int maxwidth;
     int linespace;
+    int begin, del0, ins0;  // the change: del0 bytes at begin became ins0 bytes
     int del;        // old bytes of the region still to re-lay
     int ins;        // new bytes of the region still to lay
     int change_end; // new bytes of the region up to the end of the inserted text
@@ -117,6 +171,10 @@ struct Relayout {
     mTextLayoutNode* end_line;
     mCommArborLeafIterator nodes;
     UndoLog log;
+    // The old lines around the change whose chunks new lines may take, and
+    // the indexes made for the new lines.
+    te_splice sp;
+    PendingIndexes made;
     // The last line laid in the region (null before the first): a new line
     // for the new text goes after it.
     mTextLayoutNode* prev;
@@ -147,6 +205,24 @@ mTextLayoutNode* advance(mCommArborLeafIterator* it) {
 void remove_current(mCommArborLeafIterator* it) { klass(it)->remove(it); }
 
 bool ends_paragraph(const mTextLayoutNode* line) { return line->para_count != 0; }
+
+// The old line holding byte `at` and its index, as a source of new lines.
+te_index_source source_at(mTextLayout* self, int at) {
+    te_index_source src = {nullptr, 0, false};
+    te_sums s;
+    mTextLayoutNode* line = textlayout_index_count(self) && at >= 0 ? textlayout_seek(self, TE_DIM_STR, at, &s) : nullptr;
+    if (!line) return src;
+    src.index = textlayout_index_of(self, line);
+    src.first = (int)s.str;
+    src.lr = ends_paragraph(line);
+    return src;
+}
+
+// The key of the line that starts at the iterator (str_len: as for
+// textlayout_measure_line), a long line's index made aside for `made`.
+te_line_key measure(Relayout& r, int str_len, te_line_index** made) {
+    return textlayout_measure_long_line(r.self, r.txtit, r.hdc, str_len, &r.limit, r.linespace, &r.sp, made);
+}
 
 bool single_byte_font(HDC hdc) {
     PLOGFONT font = GetCurFont(hdc);
@@ -270,7 +346,7 @@ void doom(Relayout& r, mTextLayoutNode* first, int n, bool to_end) {
 // of all, that line's node takes the new line and a new one after it the old
 // line). The leaf iterator stays on the old line. False (nothing changed)
 // when the line cannot be added.
-bool insert_before(Relayout& r, int at, const te_line_key& key) {
+bool insert_before(Relayout& r, int at, const te_line_key& key, te_line_index* made) {
     mTextLayout* self = r.self;
     mTextLayoutNode* line = cur(&r.nodes);
     mTextLayoutNode* before = r.prev;
@@ -280,12 +356,16 @@ bool insert_before(Relayout& r, int at, const te_line_key& key) {
         mCommArborLeafIterator it = textlayout_leaf_iterator(self, before);
         if (!add_after(r, &it, key)) return false;
         r.prev = cur(&it);
+        r.made.add(r.prev, made, nullptr, key);
         return true;
     }
     mCommArborLeafIterator it = textlayout_leaf_iterator(self, line);
-    if (!add_after(r, &it, textlayout_line_key(line), 1)) return false;
+    const te_line_key old_key = textlayout_line_key(line);
+    if (!add_after(r, &it, old_key, 1)) return false;
     r.log.keep(line);  // reserved by add_after
     textlayout_set_line_key(line, key);
+    r.made.add(cur(&it), nullptr, line, old_key);
+    r.made.add(line, made, nullptr, key);
     if (r.end_line == line) r.end_line = cur(&it);
     r.prev = line;
     r.nodes = it;
@@ -359,10 +439,19 @@ bool relay_lines(Relayout& r) {
         const int at = TE_ICALL(r.txtit, index);
         if (at >= r.ce_new && rejoin_old_lines(r, at)) break;
         if (!r.hchange) remembered = line->height;
-        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        // A long line that the change leaves whole is laid out again from
+        // its index: only the chunks the change touches are measured.
+        te_line_key key;
+        te_line_index* made = nullptr;
+        const bool updated = r.old_pos == at && textlayout_index_update(self, line, at, r.txtit, r.hdc, &r.limit,
+                                                                        r.begin, r.del0, r.ins0, &key, &made);
+        if (!updated) key = measure(r, -1, &made);
         const bool after_change = line->str_count > 0 && !ends_paragraph(line) && r.old_pos >= r.ce_old;
-        if (after_change && key.str_count > 0 && (int64_t)at + key.str_count <= r.old_pos + r.delta) {
-            if (!insert_before(r, at, key)) return false;
+        if (!updated && after_change && key.str_count > 0 && (int64_t)at + key.str_count <= r.old_pos + r.delta) {
+            if (!insert_before(r, at, key, made)) {
+                textlayout_index_free(made);
+                return false;
+            }
             r.hchange = true;
             self->new_height += key.height;
             r.ins -= key.str_count;
@@ -375,7 +464,11 @@ bool relay_lines(Relayout& r) {
         }
         int64_t old_h = line->height;
         int old_str = line->str_count;
-        if (!store_kept(r, line, key)) return false;
+        if (!store_kept(r, line, key)) {
+            textlayout_index_free(made);
+            return false;
+        }
+        r.made.add(line, made, nullptr, key);
         r.prev = line;
         r.old_pos += old_str;
         if (old_str > 0) self->old_height += old_h;
@@ -431,14 +524,28 @@ bool add_lines(Relayout& r) {
         if (!line) return true;
     }
     if (line->str_count == 0) {
-        if (!store_kept(r, line, textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace))) return false;
+        te_line_index* made = nullptr;
+        const te_line_key key = measure(r, -1, &made);
+        if (!store_kept(r, line, key)) {
+            textlayout_index_free(made);
+            return false;
+        }
+        r.made.add(line, made, nullptr, key);
         r.ins -= line->str_count;
         if (line->str_count > 0) self->new_height += line->height;
     }
     while (r.ins > 0) {
-        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, r.ins, &r.limit, r.linespace);
-        if (key.str_count <= 0) break;
-        if (!add_after(r, &r.nodes, key)) return false;
+        te_line_index* made = nullptr;
+        const te_line_key key = measure(r, r.ins, &made);
+        if (key.str_count <= 0) {
+            textlayout_index_free(made);
+            break;
+        }
+        if (!add_after(r, &r.nodes, key)) {
+            textlayout_index_free(made);
+            return false;
+        }
+        r.made.add(cur(&r.nodes), made, nullptr, key);
         r.ins -= key.str_count;
         self->new_height += key.height;
     }
@@ -497,7 +604,47 @@ bool prepare_empty_last_line(Relayout& r) {
 // line gets its height.
 void remove_doomed(Relayout& r) {
     mCommArborLeafIterator it = textlayout_leaf_iterator(r.self, r.doomed_first);
-    for (int i = 0; i < r.doomed && cur(&it); ++i) remove_current(&it);
+    for (int i = 0; i < r.doomed && cur(&it); ++i) {
+        textlayout_index_drop(r.self, cur(&it));
+        remove_current(&it);
+    }
+}
+
+bool same_key(const te_line_key& a, const te_line_key& b) {
+    return a.str_count == b.str_count && a.text_count == b.text_count && a.width == b.width;
+}
+
+// Phases 1 and 2 stand: an index moves with the old key it describes, the
+// re-laid lines without a new index lose their old one, and the others take
+// the ones made for them. Only a line that still has the key an index was
+// made for takes it.
+void commit_indexes(Relayout& r) {
+    mTextLayout* self = r.self;
+    PendingIndexes& p = r.made;
+    for (int i = 0; i < p.count; ++i) {
+        const PendingIndexes::Entry& e = p.entries[i];
+        if (!e.from) continue;
+        te_line_index* x = textlayout_index_take(self, e.from);
+        if (x && same_key(textlayout_line_key(e.line), e.key))
+            textlayout_index_attach(self, e.line, x);
+        else
+            textlayout_index_free(x);
+    }
+    for (int i = 0; i < r.log.count; ++i) {
+        const UndoLog::Step& step = r.log.steps[i];
+        if (step.added == 0 && !p.has_index_for(step.node)) textlayout_index_drop(self, step.node);
+    }
+    for (int i = 0; i < p.count; ++i) {
+        PendingIndexes::Entry& e = p.entries[i];
+        if (!e.index) continue;
+        if (same_key(textlayout_line_key(e.line), e.key)) {
+            textlayout_index_attach(self, e.line, e.index);
+        } else {
+            textlayout_index_free(e.index);
+            textlayout_index_drop(self, e.line);
+        }
+        e.index = nullptr;
+    }
 }
 
 // After the lines of the region: an empty last line whose line return is
@@ -508,6 +655,7 @@ void drop_stale_last_line(Relayout& r) {
     mTextLayoutNode* last = textlayout_get_last_node(self);
     if (!last || last->str_count != 0) return;
     int64_t h = last->height;
+    textlayout_index_drop(self, last);
     klass(&self->base)->deleteNode(&self->base, &last->base);
     self->old_height += h;
     if (h > 0) r.hchange = true;
@@ -539,7 +687,7 @@ void undo(Relayout& r) {
 // change. With a multi-byte font the change may also alter a character that
 // starts a few bytes before it (a sequence it completes or cuts), unless
 // those bytes are plain ASCII; repainting then starts at the line's left edge.
-int prefix_width(Relayout& r, int begin_index, int begin) {
+int prefix_width(Relayout& r, mTextLayoutNode* begin_line, int begin_index, int begin) {
     if (!single_byte_font(r.hdc)) {
         int from = begin - (kMaxCharBytes - 1) > begin_index ? begin - (kMaxCharBytes - 1) : begin_index;
         TE_ICALL(r.txtit, reset, from);
@@ -550,6 +698,13 @@ int prefix_width(Relayout& r, int begin_index, int begin) {
         for (int i = 0; i < len; ++i)
             if ((unsigned char)p[i] >= 0x80) return 0;
     }
+    if (textlayout_index_of(r.self, begin_line)) {
+        // The bytes before the change are those the index describes.
+        int target = begin;
+        int w = textlayout_line_width(r.self, begin_line, begin_index, r.txtit, r.hdc, &target, nullptr);
+        TE_ICALL(r.txtit, reset, begin_index);
+        return w;
+    }
     ITextRender* render = TE_ICALL(r.txtit, getTextRender);
     RECT b = {0, 0, 0, 0};
     TE_ICALL(render, calc, r.hdc, r.txtit, begin - begin_index, nullptr, &r.limit, &b);
@@ -559,6 +714,11 @@ int prefix_width(Relayout& r, int begin_index, int begin) {
 // Phases 1 and 2; false when they could not finish (the caller undoes them).
 bool relayout_region(Relayout& r, int begin) {
     mTextLayout* self = r.self;
+    r.sp.begin = r.begin;
+    r.sp.del = r.del0;
+    r.sp.ins = r.ins0;
+    r.sp.head = source_at(self, r.begin - 1);
+    r.sp.tail = source_at(self, r.begin + r.del0);
     int begin_index = 0;
     int64_t top = 0;
     mTextLayoutNode* begin_line = find_begin_line(r, begin, &begin_index, &top);
@@ -575,7 +735,7 @@ bool relayout_region(Relayout& r, int begin) {
     // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
     // nothing can be scrolled into view, and they end there.
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
-    if (begin > begin_index) r.upd.left = prefix_width(r, begin_index, begin);
+    if (begin > begin_index) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
 
     find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
@@ -606,6 +766,8 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
         begin = 0;
         delCount = total;
         insertCount = count;
+        // The lines may not be those of the text any more: no index is kept.
+        textlayout_index_drop_all(self);
     }
     te_text_scope sc(self, 0);
     if (!sc.ready()) return false;  // nothing can be measured
@@ -616,8 +778,9 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.linespace = textlayout_metrics(self, TEXTMETRICS_LINESPACE);
     r.maxwidth = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
     r.limit = RECT{0, 0, r.maxwidth, textlayout_metrics(self, TEXTMETRICS_MAXHEIGHT)};
-    r.del = delCount;
-    r.ins = insertCount;
+    r.del = r.del0 = delCount;
+    r.ins = r.ins0 = insertCount;
+    r.begin = begin;
     const int64_t old_height = self->old_height, new_height = self->new_height;
     if (!relayout_region(r, begin)) {
         undo(r);
@@ -625,6 +788,7 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
         self->new_height = new_height;
         return false;
     }
+    commit_indexes(r);
     remove_doomed(r);
     drop_stale_last_line(r);
     size_empty_last_line(r);

@@ -58,7 +58,7 @@ static BOOL mTextIterator_isHead(mTextIterator* self) { return !self->buffer || 
 // position must not cost a scan to the end of the paragraph).
 static int visible_run(const char* text, int n) {
     int done = 0;
-    for (int block = 64; done < n; block = block < (1 << 24) ? block * 2 : block) {
+    for (int block = 256; done < n; block = block < (1 << 24) ? block * 2 : block) {
         int len = n - done < block ? n - done : block;
         const char* p = text + done;
         const void* lr = memchr(p, '\n', (size_t)len);

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "mredact.h"
+#include "textscan.h"
 
 mTextRenderClass gmTextRenderClass = te_class_table<mTextRenderClass>(mTextRenderClassConstructor);
 mTextRender g_textRender;
@@ -111,7 +112,17 @@ static int mTextRender_getTextByteLen(mTextRender*, HDC hdc, ITextIterator* it, 
     if (!text || len <= 0) return 0;
     PLOGFONT font = GetCurFont(hdc);
     int pos = 0;
-    for (int i = 0; i < *ptext_count && pos < len; ++i) pos += char_len_at(font, text + pos, len - pos);
+    for (int i = 0; i < *ptext_count && pos < len;) {
+        // A run of ASCII bytes is as many characters.
+        int ascii = te_ascii_prefix(text + pos, len - pos < *ptext_count - i ? len - pos : *ptext_count - i);
+        if (ascii > 0) {
+            pos += ascii;
+            i += ascii;
+            continue;
+        }
+        pos += char_len_at(font, text + pos, len - pos);
+        ++i;
+    }
     return pos;
 }
 
@@ -127,6 +138,11 @@ static int mTextRender_getTextCount(mTextRender*, HDC hdc, ITextIterator* it, in
     PLOGFONT font = GetCurFont(hdc);
     int count = 0, len = 0;
     while (len < limit) {
+        // A run of ASCII bytes is as many characters.
+        int ascii = te_ascii_prefix(text + len, limit - len);
+        len += ascii;
+        count += ascii;
+        if (len >= limit) break;
         int window = left - len < kMaxCharBytes ? left - len : kMaxCharBytes;
         int l = char_len_at(font, text + len, window);
         if (len + l > limit) break;
