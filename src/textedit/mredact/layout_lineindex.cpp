@@ -852,21 +852,25 @@ te_line_key textlayout_measure_long_line(mTextLayout*, ITextIterator* txtit, HDC
                                          const RECT* rcLimit, int linespace, const te_splice* splice,
                                          te_line_index** made) {
     *made = nullptr;
-    Meter m(txtit, hdc);
-    if (!m.ok() || !unwrapped(rcLimit)) return textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);
+    if (!txtit || !unwrapped(rcLimit)) return textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);
     const int first = TE_ICALL(txtit, index);
-    const bool single = single_byte_font(hdc);
     int visible = 0;
     bool lr = false;
-    te_line_index* x = splice_line(m, splice, first, str_len, single, rcLimit, &visible, &lr);
+    te_line_index* x = nullptr;
+    if (splice && (splice->head.index || splice->tail.index)) {
+        Meter m(txtit, hdc);
+        if (m.ok()) x = splice_line(m, splice, first, str_len, single_byte_font(hdc), rcLimit, &visible, &lr);
+        TE_ICALL(txtit, reset, first);
+    }
     if (!x) {
         // A line that ends within TE_INDEXED_LINE bytes is what measuring it
         // that far answers (the line return included when it lies within).
-        TE_ICALL(txtit, reset, first);
         const int probe = str_len >= 0 && str_len < TE_INDEXED_LINE ? str_len : TE_INDEXED_LINE;
         te_line_key short_key = textlayout_measure_line(txtit, hdc, probe, rcLimit, linespace);
         if (probe == str_len || short_key.str_count < probe) return short_key;
-        x = build_index(m, first, str_len, single);
+        TE_ICALL(txtit, reset, first);
+        Meter m(txtit, hdc);
+        x = m.ok() ? build_index(m, first, str_len, single_byte_font(hdc)) : nullptr;
         if (x && apply(whole(x), 0, x->tab) > limit_of(rcLimit)) {
             // Too wide for the limit: the line wraps, measured as usual.
             textlayout_index_free(x);
@@ -882,7 +886,8 @@ te_line_key textlayout_measure_long_line(mTextLayout*, ITextIterator* txtit, HDC
     if (!x) return textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);  // no memory
     // The line's height is the font's, which measuring any run answers.
     RECT bound = {0, 0, 0, 0};
-    TE_ICALL(m.render, calc, hdc, txtit, 1, nullptr, nullptr, &bound);
+    ITextRender* render = TE_ICALL(txtit, getTextRender);
+    TE_ICALL(render, calc, hdc, txtit, 1, nullptr, nullptr, &bound);
     te_line_key key = key_of(x, visible, lr, bound.bottom + linespace);
     TE_ICALL(txtit, reset, first + key.str_count);
     *made = x;

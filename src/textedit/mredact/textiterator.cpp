@@ -57,6 +57,7 @@ static BOOL mTextIterator_isHead(mTextIterator* self) { return !self->buffer || 
 // looked at stay within twice the run's length (a zero byte right after a
 // position must not cost a scan to the end of the paragraph).
 static int visible_run(const char* text, int n) {
+    if (n <= 0 || text[0] == '\0') return 0;  // a zero byte's own line
     int done = 0;
     for (int block = 256; done < n; block = block < (1 << 24) ? block * 2 : block) {
         int len = n - done < block ? n - done : block;
