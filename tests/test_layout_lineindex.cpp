@@ -163,11 +163,7 @@ TEST_P(LineIndex, SplitsAndJoinsStayExact) {
     std::mt19937 rng(31);
     const std::string a = random_line(rng, font, 40000), b = random_line(rng, font, 35000);
     const int mid = 20000, join = (int)a.size();  // join: the line return between them
-    const struct {
-        const char* what;
-        int at, del;
-        std::string ins;
-    } cases[] = {
+    const TextChange cases[] = {
         {"a line return in the middle", mid, 0, "\n"},
         {"a zero byte in the middle", mid, 0, std::string(1, '\0')},
         {"a paste of three lines", mid, 3, "first\nsecond " + random_line(rng, font, 50) + "\n\tthird"},

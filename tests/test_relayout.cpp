@@ -352,11 +352,7 @@ TEST(Relayout, AChangeAmongZeroBytesReLaysOnlyTheLinesItTouches) {
     const int first = 6;  // after "words\n"
     const std::string text = "words\n" + std::string(kZeros, '\0') + "\nwords\n";
     const std::string Z(1, '\0');
-    const struct {
-        const char* what;
-        int at, del;
-        std::string ins;
-    } cases[] = {
+    const TextChange cases[] = {
         {"a character before the first", first, 0, "x"},
         {"a zero byte before the first", first, 0, Z},
         {"the first deleted", first, 1, ""},

@@ -53,6 +53,13 @@ ITextLayoutContext* test_layout_context_intf(TestLayoutContext* ctx);
 // The default line height the context reports (font size + 2).
 int test_layout_context_def_height(TestLayoutContext* ctx);
 
+// A change of the text for tables of cases: `del` bytes at `at` become `ins`.
+struct TextChange {
+    const char* what;
+    int at, del;
+    std::string ins;
+};
+
 // One leaf of a layout, as the tests compare them.
 struct LineKey {
     int str_count, text_count, width, height, para_count;
