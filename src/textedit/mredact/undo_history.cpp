@@ -104,21 +104,17 @@ te_undo_step* te_history_push(te_history* h, const te_undo_step& s) {
     return p;
 }
 
-char* te_history_grow_rem(te_history* h, te_undo_step* s, int n) {
-    char* at = h->rem.data + h->rem.end;
-    h->rem.end += (size_t)n;
-    s->removed += n;
+// Appends n bytes (reserved before) to a store, counted in the step's `len`.
+static char* grow_store(te_history* h, te_arena* a, int* len, int n) {
+    char* at = a->data + a->end;
+    a->end += (size_t)n;
+    *len += n;
     h->bytes += (size_t)n;
     return at;
 }
 
-char* te_history_grow_ins(te_history* h, te_undo_step* s, int n) {
-    char* at = h->ins.data + h->ins.end;
-    h->ins.end += (size_t)n;
-    s->inserted += n;
-    h->bytes += (size_t)n;
-    return at;
-}
+char* te_history_grow_rem(te_history* h, te_undo_step* s, int n) { return grow_store(h, &h->rem, &s->removed, n); }
+char* te_history_grow_ins(te_history* h, te_undo_step* s, int n) { return grow_store(h, &h->ins, &s->inserted, n); }
 
 void te_history_trim(te_history* h) {
     while (h->count > 0 && h->bytes > h->limit) {
