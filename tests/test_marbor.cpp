@@ -622,6 +622,53 @@ TEST_F(Arbor, RunInsertionBuildsEvenLevelsOrChangesNothing) {
     tvkDeleteObject(&extra->base);
 }
 
+// Pooled nodes: a freed record is handed out again, records span several
+// blocks, a heap node given to marbor_free_node goes back to the heap, and
+// a block that cannot be had makes no node.
+TEST_F(Arbor, PooledNodesAreReusedAndFreedWithTheirPool) {
+    marbor_pool* pool = marbor_pool_new();
+    ASSERT_NE(pool, nullptr);
+    const mObjectClass* cls = tvk_root_table(&gTNodeClass);
+    const long tree_nodes = g_tnode_live;
+    std::vector<mCommArborNode*> made;
+    for (int i = 0; i < 3000; ++i) {  // more than one block holds
+        mCommArborNode* n = marbor_pool_make(pool, cls);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(te_obj(n)->_class, cls);
+        EXPECT_EQ(n->parent, nullptr);
+        tnode(n)->count = i;
+        made.push_back(n);
+    }
+    EXPECT_EQ(g_tnode_live - tree_nodes, 3000);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(tnode(made[(size_t)i])->count, i);  // no two share a record
+    mCommArborNode* freed = made[1234];
+    marbor_free_node(freed);
+    EXPECT_EQ(g_tnode_live - tree_nodes, 2999);
+    mCommArborNode* again = marbor_pool_make(pool, cls);
+    EXPECT_EQ(again, freed);
+    EXPECT_EQ(tnode(again)->count, 0);  // constructed afresh
+    made[1234] = again;
+    marbor_free_node(&ttree_leaf(tree, 1, 1)->base);  // a heap node
+    // Out of memory for a new block: no node; the free list still serves.
+    for (;;) {  // until the newest block is full
+        tvkTestFailAllocation(1);
+        mCommArborNode* n = marbor_pool_make(pool, cls);
+        tvkTestFailAllocation(0);
+        if (!n) break;
+        made.push_back(n);
+    }
+    marbor_free_node(made.back());
+    made.pop_back();
+    tvkTestFailAllocation(1);
+    mCommArborNode* reused = marbor_pool_make(pool, cls);
+    tvkTestFailAllocation(0);
+    EXPECT_NE(reused, nullptr);
+    made.push_back(reused);
+    for (mCommArborNode* n : made) marbor_free_node(n);
+    EXPECT_EQ(g_tnode_live, tree_nodes);
+    marbor_pool_delete(pool);
+}
+
 TEST_F(Arbor, IteratorInsertWithoutMemoryStaysPut) {
     build_full_path(tree, 2);
     mCommArborNode* first = leaf(0);

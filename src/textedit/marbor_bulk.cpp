@@ -58,7 +58,7 @@ void delete_inner(mCommArborNode* node) {
         node->children = nullptr;
     }
     node->parent = node->next = nullptr;
-    tvkDeleteObject(node);
+    marbor_free_node(node);
 }
 
 // Makes `node` (level `level`) the parent of the `count` nodes that `take`
@@ -106,7 +106,7 @@ BOOL marbor_insert_run(mCommArbor* self, mCommArborNode* after, mCommArborNode* 
     for (long i = 0; i < nodes; ++i) {
         made[i] = marbor_new_inner(self);
         if (!made[i]) {
-            while (i-- > 0) tvkDeleteObject(made[i]);
+            while (i-- > 0) marbor_free_node(made[i]);
             tvkFree(made);
             return FALSE;
         }

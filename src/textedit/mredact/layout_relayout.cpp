@@ -269,7 +269,7 @@ bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, 
     if (!leaf) return false;
     textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
     if (link_after(r, it, leaf, steps)) return true;
-    if (!leaf->base.parent) tvkDeleteObject(leaf);
+    if (!leaf->base.parent) marbor_free_node(&leaf->base);
     return false;
 }
 
@@ -284,7 +284,7 @@ struct NewLines {
     NewLines(const NewLines&) = delete;
     NewLines& operator=(const NewLines&) = delete;
     ~NewLines() {
-        for (int i = linked; i < count; ++i) tvkDeleteObject(leaves[i]);
+        for (int i = linked; i < count; ++i) marbor_free_node(leaves[i]);
         if (leaves != small) tvkFree(leaves);
     }
     // A new leaf of key `key` at the end of the list; null without memory.
