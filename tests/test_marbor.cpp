@@ -618,6 +618,9 @@ TEST_F(Arbor, RunInsertionBuildsEvenLevelsOrChangesNothing) {
     TNode* extra = ttree_leaf(tree, 1, 1);
     mCommArborNode* again[] = {&extra->base, run[5]};
     EXPECT_FALSE(marbor_insert_run(tree, before[0], again, 2));
+    mCommArborNode* twice[] = {&extra->base, &extra->base};  // a leaf given twice
+    EXPECT_FALSE(marbor_insert_run(tree, before[0], twice, 2));
+    EXPECT_EQ(extra->base.next, nullptr);
     EXPECT_EQ(ttree_leaves(tree), want);
     tvkDeleteObject(&extra->base);
 }

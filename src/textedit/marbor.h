@@ -116,7 +116,7 @@ void mCommArborNode_recompute(mCommArborNode* self, mCommArborNode* child);
 void mCommArborNode_changeKey(mCommArborNode* self, void* diffInfo, int deltaChild);
 
 // Bulk insertion: links the n fresh leaves leaves[0..n) (in no tree, without
-// children), in order, right after `after`, a leaf of the tree, and builds
+// children or sibling, each once), in order, right after `after`, a leaf of the tree, and builds
 // every inner level again bottom-up over all the leaves, the nodes of a level
 // as evenly filled as the bounds allow. Costs O(leaves of the whole tree), not
 // a descent and splits per leaf: the way to place a run that is a large part

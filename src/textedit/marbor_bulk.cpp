@@ -79,15 +79,25 @@ void adopt(mCommArbor* self, mCommArborNode* node, int level, long count, Take t
     marbor_sync_array(node);
 }
 
+// The run's leaves are in no tree, have no children and no sibling, and
+// none is there twice (each is marked by a link to itself while looking).
+bool fresh_leaves(const mCommArbor* self, const mCommArborNode* after, mCommArborNode* const* leaves, int n) {
+    int seen = 0;
+    for (; seen < n; ++seen) {
+        mCommArborNode* l = leaves[seen];
+        if (!l || l->parent || l->children || l->next || l == self->rootNode || l == after) break;
+        l->next = l;
+    }
+    for (int i = 0; i < seen; ++i) leaves[i]->next = nullptr;
+    return seen == n;
+}
+
 }  // namespace
 
 BOOL marbor_insert_run(mCommArbor* self, mCommArborNode* after, mCommArborNode* const* leaves, int n) {
     if (!self || !self->rootNode || !after || !leaves || n <= 0) return FALSE;
     if (after->level != 0 || !after->parent || !marbor_owns(self, after->parent)) return FALSE;
-    for (int i = 0; i < n; ++i) {
-        const mCommArborNode* l = leaves[i];
-        if (!l || l->parent || l->children || l == self->rootNode || l == after) return FALSE;
-    }
+    if (!fresh_leaves(self, after, leaves, n)) return FALSE;
     int min, max;
     marbor_bounds(self, &min, &max);
     const long total = (long)self->rootNode->numLeaves + n;
