@@ -183,6 +183,9 @@ struct mTextLayout {
     // The position indexes of the long unwrapped lines, by leaf; null until
     // the first one. Owned.
     struct te_index_table* line_index;
+    // The storage of the line tree's nodes, in blocks; made with the first
+    // node, released after the last. Owned.
+    struct marbor_pool* node_pool;
 };
 
 struct mTextLayoutClass {

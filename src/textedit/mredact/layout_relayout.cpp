@@ -249,21 +249,93 @@ mTextLayoutNode* new_leaf(mTextLayout* self) {
     return n ? te_node(n) : nullptr;
 }
 
-// Adds a line of key `key` after the line at `it`, which moves to it, and
+// Links the fresh leaf `leaf` after the line at `it`, which moves to it, and
 // logs it; `steps` more steps are reserved in the log for the caller. False
-// (nothing changed) when the line or the room to log it cannot be had.
-bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+// (nothing changed, the leaf still the caller's) when the room to log it
+// cannot be had or the tree refuses it.
+bool link_after(Relayout& r, mCommArborLeafIterator* it, mTextLayoutNode* leaf, int steps = 0) {
     mTextLayoutNode* after = cur(it);
     if (!after || !r.log.reserve(1 + steps)) return false;
-    mTextLayoutNode* leaf = new_leaf(r.self);
+    klass(it)->insert(it, &leaf->base);
+    if (cur(it) != leaf) return false;
+    r.log.added(leaf, after);
+    return true;
+}
+
+// Adds a line of key `key` after the line at `it` (as link_after). False
+// (nothing changed) when the line or the room to log it cannot be had.
+bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+    mTextLayoutNode* leaf = cur(it) ? new_leaf(r.self) : nullptr;
     if (!leaf) return false;
     textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
-    klass(it)->insert(it, &leaf->base);
-    if (cur(it) != leaf) {
-        if (!leaf->base.parent) tvkDeleteObject(leaf);
-        return false;
+    if (link_after(r, it, leaf, steps)) return true;
+    if (!leaf->base.parent) marbor_free_node(&leaf->base);
+    return false;
+}
+
+// The lines add_lines measured, in order, before they go into the tree: a few
+// in place, more in a growing block. The first `linked` are in the tree; the
+// others are deleted with the list.
+struct NewLines {
+    mCommArborNode* small[16];
+    mCommArborNode** leaves = small;
+    int count = 0, cap = 16, linked = 0;
+    NewLines() = default;
+    NewLines(const NewLines&) = delete;
+    NewLines& operator=(const NewLines&) = delete;
+    ~NewLines() {
+        for (int i = linked; i < count; ++i) marbor_free_node(leaves[i]);
+        if (leaves != small) tvkFree(leaves);
     }
-    r.log.added(leaf, after);
+    // A new leaf of key `key` at the end of the list; null without memory.
+    mTextLayoutNode* add(mTextLayout* self, const te_line_key& key) {
+        if (count == cap) {
+            void* block = cap > INT32_MAX / 2 ? nullptr
+                          : leaves == small  ? tvkMalloc(sizeof(*leaves) * (size_t)cap * 2)
+                                             : tvkRealloc(leaves, sizeof(*leaves) * (size_t)cap * 2);
+            if (!block) return nullptr;
+            if (leaves == small) memcpy(block, small, sizeof small);
+            leaves = static_cast<mCommArborNode**>(block);
+            cap *= 2;
+        }
+        mTextLayoutNode* leaf = new_leaf(self);
+        if (!leaf) return nullptr;
+        textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
+        leaves[count++] = &leaf->base;
+        return leaf;
+    }
+};
+
+// Fewest new lines for which the tree is built again around them
+// (marbor_insert_run) rather than each line inserted on its own: a rebuild
+// visits every line of the tree once, an insertion descends the tree and may
+// split, so the rebuild pays when the new lines are a large part of the tree.
+constexpr int kRunLines = 32;
+bool rebuild_pays(mTextLayout* self, int lines) {
+    mTextLayoutNode* root = textlayout_root(self);
+    return root && lines >= kRunLines && (int64_t)lines * 3 >= (int64_t)root->base.numLeaves;
+}
+
+// Puts the measured lines into the tree after the line at `nodes`, which
+// moves to the last of them, and logs them as one run. False (nothing
+// changed) when they cannot all be placed: lines linked one by one before a
+// failure stay logged, and the undo takes them back.
+bool link_new_lines(Relayout& r, NewLines& lines) {
+    if (lines.count == 0) return true;
+    mTextLayoutNode* after = cur(&r.nodes);
+    if (!after) return false;
+    if (!rebuild_pays(r.self, lines.count)) {
+        while (lines.linked < lines.count) {
+            if (!link_after(r, &r.nodes, te_node(lines.leaves[lines.linked]))) return false;
+            ++lines.linked;
+        }
+        return true;
+    }
+    if (!r.log.reserve(1)) return false;
+    if (!marbor_insert_run(&r.self->base, &after->base, lines.leaves, lines.count)) return false;
+    lines.linked = lines.count;
+    for (int i = 0; i < lines.count; ++i) r.log.added(te_node(lines.leaves[i]), i ? te_node(lines.leaves[i - 1]) : after);
+    r.nodes = textlayout_leaf_iterator(r.self, te_node(lines.leaves[lines.count - 1]));
     return true;
 }
 
@@ -534,22 +606,23 @@ bool add_lines(Relayout& r) {
         r.ins -= line->str_count;
         if (line->str_count > 0) self->new_height += line->height;
     }
+    // The lines are measured first and placed together: a load or a large
+    // paste builds the tree once around them.
+    NewLines lines;
     while (r.ins > 0) {
         te_line_index* made = nullptr;
         const te_line_key key = measure(r, r.ins, &made);
-        if (key.str_count <= 0) {
+        mTextLayoutNode* leaf = key.str_count > 0 ? lines.add(self, key) : nullptr;
+        if (!leaf) {
             textlayout_index_free(made);
-            break;
-        }
-        if (!add_after(r, &r.nodes, key)) {
-            textlayout_index_free(made);
+            if (key.str_count <= 0) break;
             return false;
         }
-        r.made.add(cur(&r.nodes), made, nullptr, key);
+        r.made.add(leaf, made, nullptr, key);
         r.ins -= key.str_count;
         self->new_height += key.height;
     }
-    return true;
+    return link_new_lines(r, lines);
 }
 
 // Step 5, old lines left over: dooms them up to the end of the region. A
