@@ -199,6 +199,9 @@ bool texteditor_undo_key(mRedactor* self, int scancode, DWORD keyFlags);
 // The extensions' messages (TEM_SETEXTENSIONS .. TEM_GETLASTCHANGE): true
 // with *result set when `message` is one of them.
 bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The conversion messages (TEM_CHARFROMPARA .. TEM_CHARFROMBYTE,
+// editor_convert.cpp): true with *result set when `message` is one of them.
+bool texteditor_convert_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The history against the switch, the limit and the text (te_history_check).
 bool texteditor_check_history(mRedactor* self, char* why, size_t n);
 
