@@ -249,6 +249,16 @@ struct mTextLayoutClass {
 #define TEM_GETCONTCHANGED 0xF419   // TRUE when the text counts as changed (VOR_TEF_CONTCHANGED)
 #define TEM_GETLASTCHANGE 0xF41A    // lParam: TECHANGEINFO* or null; the change's serial
 
+// Conversions between positions of the editable text (counted from the end of
+// the title, as the paragraph and line queries count). They move neither the
+// caret nor the view; a position that does not exist answers -1.
+#define TEM_CHARFROMPARA 0xF420     // wParam: paragraph, lParam: character in it; the character index
+#define TEM_PARAFROMCHAR 0xF421     // wParam: character index, lParam: int* column or null; the paragraph
+#define TEM_CHARFROMLINE 0xF422     // wParam: visual line, lParam: character in it; the character index
+#define TEM_LINEFROMCHAR 0xF423     // wParam: character index, lParam: int* column or null; the visual line
+#define TEM_BYTEFROMCHAR 0xF424     // wParam: character index; its byte offset
+#define TEM_CHARFROMBYTE 0xF425     // wParam: byte offset; the index of the character holding it
+
 // Extension bits. A new control has none set.
 #define TEX_UNDO 0x0001u        // undo and redo, Ctrl+Z / Ctrl+Y, the save point
 #define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column

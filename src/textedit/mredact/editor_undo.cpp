@@ -398,7 +398,7 @@ bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, L
             *result = get_last_change(self, reinterpret_cast<TECHANGEINFO*>(lParam));
             return true;
         default:
-            return false;
+            return texteditor_convert_message(self, message, wParam, lParam, result);
     }
 }
 
