@@ -25,6 +25,7 @@ constexpr int kFirstWindow = 256;  // bytes on each side of the position, at fir
 
 struct te_words {
     UBreakIterator* bi;
+    UBreakIterator* lines;  // the line-break iterator (UAX #14); opened on first use
     UText* ut;  // over the UTF-8 bytes, or over `u16`
     UConverter* conv;
     te_charset conv_cs;
@@ -57,6 +58,7 @@ te_words* te_words_new() {
 void te_words_free(te_words* w) {
     if (!w) return;
     if (w->bi) ubrk_close(w->bi);
+    if (w->lines) ubrk_close(w->lines);
     if (w->ut) utext_close(w->ut);
     if (w->conv) ucnv_close(w->conv);
     tvkFree(w->u16);
@@ -190,8 +192,9 @@ int char_start_before(const char* text, te_charset cs, int at, int want) {
     return q;
 }
 
-// Converts bytes [lo, hi) into the window; false for want of memory or a converter.
-bool convert(te_words* w, te_charset cs, const char* text, int lo, int hi, View* v) {
+// Converts bytes [lo, hi) into the window that `bi` reads; false for want of
+// memory or a converter.
+bool convert(te_words* w, UBreakIterator* bi, te_charset cs, const char* text, int lo, int hi, View* v) {
     if (!ensure_converter(w, cs) || !ensure_room(w, hi - lo + 1)) return false;
     ucnv_resetToUnicode(w->conv);
     UErrorCode st = U_ZERO_ERROR;
@@ -207,7 +210,7 @@ bool convert(te_words* w, te_charset cs, const char* text, int lo, int hi, View*
         if (w->offs[i] < 0) w->offs[i] = i > 0 ? w->offs[i - 1] : 0;
     w->ut = utext_openUChars(w->ut, w->u16, n, &st);
     if (U_FAILURE(st)) return false;
-    ubrk_setUText(w->bi, w->ut, &st);
+    ubrk_setUText(bi, w->ut, &st);
     if (U_FAILURE(st)) return false;
     *v = View{text, lo, hi, false, w->offs, n, 0};
     return true;
@@ -235,7 +238,7 @@ bool ask_words(te_words* w, te_charset cs, const char* text, int len, int at, As
         int lo = char_start_before(text, cs, at, at - k < 0 ? 0 : (int)(at - k));
         int hi = at + k > len ? len : (int)(at + k);
         View v{};
-        if (!convert(w, cs, text, lo, hi, &v)) return false;
+        if (!convert(w, w->bi, cs, text, lo, hi, &v)) return false;
         v.len = len;
         bool sure = true;
         ask(v, &sure);
@@ -263,4 +266,51 @@ bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int
     });
     if (!ok) *begin = *end = at < 0 ? 0 : at > len ? len : at;
     return ok && word;
+}
+
+namespace {
+
+// Bytes read past the last byte that may end a line: the context that
+// settles the break opportunities up to it (UAX #14 looks a few characters
+// ahead).
+constexpr int kLineLookahead = 32;
+
+// The end of the character that starts at byte `at` (a GBK lead byte and
+// its trail byte form one), for a window that must not cut a character.
+int char_end(const char* text, te_charset cs, int len, int at) {
+    if (at >= len) return len;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (cs == TE_CS_GBK && t[at] >= 0x81 && t[at] <= 0xFE && at + 1 < len) return at + 2;
+    return at + 1;
+}
+
+}  // namespace
+
+int te_words_line_break(te_words* w, te_charset cs, const char* text, int len, int at) {
+    if (!w || !text || len <= 0 || at <= 0 || at >= len) return -1;
+    UErrorCode st = U_ZERO_ERROR;
+    if (!w->lines) {
+        w->lines = ubrk_open(UBRK_LINE, "", nullptr, 0, &st);
+        if (U_FAILURE(st)) {
+            w->lines = nullptr;
+            return -1;
+        }
+    }
+    int hi = at;
+    for (int i = 0; i < kLineLookahead && hi < len; ++i) hi = char_end(text, cs, len, hi);
+    View v{};
+    if (cs == TE_CS_UTF8) {
+        w->ut = utext_openUTF8(w->ut, text, hi, &st);
+        if (U_FAILURE(st)) return -1;
+        ubrk_setUText(w->lines, w->ut, &st);
+        if (U_FAILURE(st)) return -1;
+        v = View{text, 0, hi, true, nullptr, hi, hi};
+    } else if (!convert(w, w->lines, cs, text, 0, hi, &v)) {
+        return -1;
+    }
+    const int32_t p = v.native(at);
+    int32_t b = ubrk_isBoundary(w->lines, p) ? p : ubrk_preceding(w->lines, p);
+    if (b == UBRK_DONE) return -1;
+    const int byte = v.byte(b);
+    return byte > 0 && byte <= at ? byte : -1;
 }
