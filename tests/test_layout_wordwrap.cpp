@@ -181,3 +181,44 @@ TEST_F(EditorWordWrap, ATitleBeforeTheFirstWord) {
 }
 
 }  // namespace
+
+#include <random>
+
+#include "textedit/mredact/te_words.h"
+
+namespace {
+
+// The shortcuts for plain ASCII words and for ideographs answer what ICU's
+// line break iterator answers, at every character of random texts.
+TEST(WordWrapBreaks, TheShortcutsAgreeWithIcu) {
+    static const char alphabet[] = "abcXYZ019 ,.:;!?()[]{}/-\t\"'$%#&*+<=>@_|~";
+    // Ideographs, CJK punctuation, kana, a combining mark, a no-break space.
+    static const char* const wide[] = {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE3\x90\x80", "\xE3\x80\x82",
+                                       "\xEF\xBC\x8C", "\xE3\x81\x82", "\xCC\x81", "\xC2\xA0"};
+    std::mt19937 rng(9001);
+    te_words* w = te_words_new();
+    ASSERT_NE(w, nullptr);
+    for (int round = 0; round < 1000; ++round) {
+        const bool utf8 = round % 2 == 1;
+        std::string s;
+        std::vector<int> starts;
+        int pieces = 2 + (int)(rng() % 40);
+        for (int i = 0; i < pieces; ++i) {
+            starts.push_back((int)s.size());
+            if (utf8 && rng() % 3 == 0)
+                s += wide[rng() % (sizeof wide / sizeof *wide)];
+            else
+                s += rng() % 3 ? alphabet[rng() % 9] : alphabet[rng() % (sizeof alphabet - 1)];
+        }
+        const int n = (int)s.size();
+        const te_charset cs = utf8 ? TE_CS_UTF8 : TE_CS_LATIN1;
+        for (int at : starts) {
+            if (at == 0) continue;
+            ASSERT_EQ(te_words_line_break(w, cs, s.data(), n, at), te_words_line_break_uax14(w, cs, s.data(), n, at))
+                << "\"" << s << "\" at " << at << " charset " << cs;
+        }
+    }
+    te_words_free(w);
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include "layout_internal.h"
 #include "te_words.h"
 
+#include <cstring>
+
 static ITextRender* render_of(ITextIterator* txtit) { return txtit ? TE_ICALL(txtit, getTextRender) : nullptr; }
 
 int textlayout_get_text_byte_length(ITextIterator* txtit, HDC hdc, int text_count) {
@@ -182,8 +184,26 @@ te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit
         TE_ICALL(txtit, reset, first + fit);
         return key;
     }
-    // The bytes up to the break, which fit (or hang past the width: no limit).
-    return textlayout_measure_line(txtit, hdc, cut, nullptr, linespace);
+    // The bytes between the fit and the break hold no tab (whose width
+    // depends on where it starts): the line is the fit plus or less their
+    // measure. Else the bytes up to the break are measured again (they fit,
+    // or hang past the width: no limit).
+    const int lo = cut < fit ? cut : fit, hi = cut < fit ? fit : cut;
+    if (memchr(p + lo, '\t', (size_t)(hi - lo))) {
+        TE_ICALL(txtit, reset, first);
+        return textlayout_measure_line(txtit, hdc, cut, nullptr, linespace);
+    }
+    TE_ICALL(txtit, reset, first + lo);
+    int tc = 0;
+    RECT b = {0, 0, 0, 0};
+    calc_line(txtit, hdc, hi - lo, &tc, nullptr, &b);
+    const int sign = cut < fit ? -1 : 1;
+    key.str_count = cut;
+    key.text_count += sign * tc;
+    key.width += sign * b.right;
+    key.para_count = p[cut - 1] == '\n' ? 1 : 0;
+    TE_ICALL(txtit, reset, first + cut);
+    return key;
 }
 
 void textlayout_store_line(mTextLayoutNode* node, const te_line_key& key) {

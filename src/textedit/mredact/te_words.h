@@ -45,3 +45,6 @@ bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int
 // characters past `at` are read, so a line's breaks depend on nothing before
 // its start. -1 when there is none (one word fills the line) or ICU failed.
 int te_words_line_break(te_words* w, te_charset cs, const char* text, int len, int at);
+// The same answer from ICU's line break iterator alone, without the
+// shortcut that te_words_line_break takes for lines of plain ASCII words.
+int te_words_line_break_uax14(te_words* w, te_charset cs, const char* text, int len, int at);
