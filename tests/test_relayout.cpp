@@ -459,6 +459,7 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         std::string text;
         int at, count;
         std::string with;
+        DWORD extensions = 0;
     } cases[] = {
         {"add lines", "first paragraph\nsecond", 6, 3, add},
         {"remove lines", "first " + add + "second", 6, (int)add.size() - 3, "xyz"},
@@ -466,6 +467,10 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         {"zero bytes among zero bytes", "words\n" + zeros + "\nend", 16, 0, zeros.substr(10) + "ab"},
         {"zero bytes before the first", zeros + "\nend", 0, 0, zeros.substr(10) + "x"},
         {"zero bytes replaced by fewer lines", "words\n" + zeros + "\nend", 11, 20, some_zeros_and_a},
+        // Word wrap: the break iterator and the converted windows of
+        // ISO-8859-1 text are made during the change.
+        {"word wrap, Latin-1 words", "ab", 1, 0, "caf\xE9 na\xEFve r\xE9sum\xE9 d\xE9j\xE0 vu " + add, TEX_WORDWRAP},
+        {"word wrap, lines removed", "first " + add + "second", 6, (int)add.size() - 3, "xyz", TEX_WORDWRAP},
     };
     for (const Case& c : cases) {
         const std::string want = c.text.substr(0, c.at) + c.with + c.text.substr(c.at + c.count);
@@ -474,6 +479,7 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
             SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n));
             LayoutPair p("test", 48);
             ASSERT_TRUE(p.ok());
+            p.layout->extensions = c.extensions;
             p.set_text(c.text);
             p.layout->cursor = p.layout->sel_begin = 3;
             const std::vector<LineKey> before = p.lines();

@@ -53,6 +53,7 @@
 // its start), and phase 3 drops the indexes of the lines it removes.
 #include "layout_lineindex.h"
 #include "layout_scope.h"
+#include "te_words.h"
 
 #include <cstdint>
 #include <cstring>
@@ -811,8 +812,17 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
+    // Word wrapping asks ICU for breaks: the iterator is made first, and a
+    // break that wanted memory it could not have fails the relayout as a
+    // line that could not be added does (lines broken without it would not
+    // be those of a fresh layout).
+    if (word_wrapping(r)) {
+        if (!self->line_breaks) self->line_breaks = te_words_new();
+        if (!self->line_breaks) return false;
+        te_words_take_failure(self->line_breaks);
+    }
     const int64_t old_height = self->old_height, new_height = self->new_height;
-    if (!relayout_region(r, begin)) {
+    if (!relayout_region(r, begin) || (self->line_breaks && te_words_take_failure(self->line_breaks))) {
         undo(r);
         self->old_height = old_height;
         self->new_height = new_height;

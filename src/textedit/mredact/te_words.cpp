@@ -34,6 +34,7 @@ struct te_words {
     UChar* u16;
     int* offs;
     int cap;  // units that u16 and offs (less one) hold
+    bool out_of_memory;  // a window could not be converted for want of memory
 };
 
 te_charset te_charset_of(const char* name) {
@@ -195,7 +196,11 @@ int char_start_before(const char* text, te_charset cs, int at, int want) {
 // Converts bytes [lo, hi) into the window that `bi` reads; false for want of
 // memory or a converter.
 bool convert(te_words* w, UBreakIterator* bi, te_charset cs, const char* text, int lo, int hi, View* v) {
-    if (!ensure_converter(w, cs) || !ensure_room(w, hi - lo + 1)) return false;
+    if (!ensure_converter(w, cs)) return false;
+    if (!ensure_room(w, hi - lo + 1)) {
+        w->out_of_memory = true;
+        return false;
+    }
     ucnv_resetToUnicode(w->conv);
     UErrorCode st = U_ZERO_ERROR;
     UChar* target = w->u16;
@@ -381,4 +386,10 @@ int te_words_line_break_uax14(te_words* w, te_charset cs, const char* text, int 
     if (b == UBRK_DONE) return -1;
     const int byte = v.byte(b);
     return byte > 0 && byte <= at ? byte : -1;
+}
+
+bool te_words_take_failure(te_words* w) {
+    if (!w || !w->out_of_memory) return false;
+    w->out_of_memory = false;
+    return true;
 }

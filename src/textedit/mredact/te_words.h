@@ -48,3 +48,7 @@ int te_words_line_break(te_words* w, te_charset cs, const char* text, int len, i
 // The same answer from ICU's line break iterator alone, without the
 // shortcut that te_words_line_break takes for lines of plain ASCII words.
 int te_words_line_break_uax14(te_words* w, te_charset cs, const char* text, int len, int at);
+
+// Whether an answer since the last call lacked the memory to convert its
+// window (it then said -1 or gave the segment as not found); clears it.
+bool te_words_take_failure(te_words* w);
