@@ -171,7 +171,7 @@ te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit
                                          const RECT* rcLimit, int linespace) {
     const int first = txtit ? TE_ICALL(txtit, index) : 0;
     te_line_key key = textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);
-    if (!self || !(self->extensions & TEX_WORDWRAP) || key.str_count <= 0 || key.para_count) return key;
+    if (!textlayout_word_wrapping(self, rcLimit) || key.str_count <= 0 || key.para_count) return key;
     // The line ended at the width limit, unless it ended at the end of the
     // text, of the bytes asked for, or before a zero byte (a line of its own).
     const int fit = key.str_count;

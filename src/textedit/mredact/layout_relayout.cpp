@@ -278,10 +278,7 @@ bool store_kept(Relayout& r, mTextLayoutNode* line, const te_line_key& key) {
     return true;
 }
 
-// Lines end at words (TEX_WORDWRAP) in a wrapping view.
-bool word_wrapping(const Relayout& r) {
-    return (r.self->extensions & TEX_WORDWRAP) && r.limit.right > 0 && r.limit.right < TE_NO_WRAP;
-}
+bool word_wrapping(const Relayout& r) { return textlayout_word_wrapping(r.self, &r.limit); }
 
 // With word wrapping, a line's end depends on the first word of the line
 // after it (which, shortened, may move up) and on a few characters past the
