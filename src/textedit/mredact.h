@@ -186,6 +186,13 @@ struct mTextLayout {
     // The storage of the line tree's nodes, in blocks; made with the first
     // node, released after the last. Owned.
     struct marbor_pool* node_pool;
+    // The editor's TEX_* bits, of which the layout reads those that change
+    // where lines break (TEX_WORDWRAP); the editor lays the text out again
+    // when one of those changes.
+    DWORD extensions;
+    // The line-break iterator of word wrapping (te_words.h); null until the
+    // first wrapped line is broken at a word. Owned.
+    struct te_words* line_breaks;
 };
 
 struct mTextLayoutClass {
@@ -264,7 +271,8 @@ struct mTextLayoutClass {
 #define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
 #define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE)  // every extension of this build
+#define TEX_WORDWRAP 0x0010u    // wrapped lines end at the last line-break opportunity that fits
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001

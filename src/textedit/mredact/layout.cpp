@@ -26,6 +26,7 @@
 // buffer undo the change.
 #include "layout_scope.h"
 #include "layout_lineindex.h"
+#include "te_words.h"
 
 #include <cstdint>
 
@@ -53,6 +54,8 @@ static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
 
 static void mTextLayout_destroy(mTextLayout* self) {
     textlayout_index_drop_all(self);
+    te_words_free(self->line_breaks);
+    self->line_breaks = nullptr;
     if (self->dirty_area) {
         DestroyClipRgn(self->dirty_area);
         self->dirty_area = nullptr;

@@ -8,6 +8,8 @@
 //    wrapped (its break depends on the first character that follows it), or,
 //    with a multi-byte font, a line ending within a character's length before
 //    the change (a sequence that the change completes or cuts may start there);
+//    with word wrapping (TEX_WORDWRAP), one line of its paragraph earlier
+//    still: a shortened first word may move up to the line before;
 //  - it ends after the first old line return that lies after the deleted bytes
 //    (or at the end of the text): there the old and the new text both break,
 //    and every line after it stays as it is;
@@ -51,6 +53,7 @@
 // its start), and phase 3 drops the indexes of the lines it removes.
 #include "layout_lineindex.h"
 #include "layout_scope.h"
+#include "te_words.h"
 
 #include <cstdint>
 #include <cstring>
@@ -347,6 +350,28 @@ bool store_kept(Relayout& r, mTextLayoutNode* line, const te_line_key& key) {
     return true;
 }
 
+bool word_wrapping(const Relayout& r) { return textlayout_word_wrapping(r.self, &r.limit); }
+
+// With word wrapping, a line's end depends on the first word of the line
+// after it (which, shortened, may move up) and on a few characters past the
+// width: the relayout starts one line before the line of the change, and
+// further back while that line starts within kWordContext bytes of the
+// change, never before its paragraph's first line.
+constexpr int kWordContext = 16;
+
+mTextLayoutNode* step_back_in_paragraph(Relayout& r, mTextLayoutNode* line, int begin, int* begin_index,
+                                        int64_t* top) {
+    for (bool first = true; *begin_index > 0 && (first || begin - *begin_index < kWordContext); first = false) {
+        te_sums s;
+        mTextLayoutNode* before = textlayout_seek(r.self, TE_DIM_STR, *begin_index - 1, &s);
+        if (!before || ends_paragraph(before) || s.str + before->str_count != *begin_index) break;
+        *begin_index = (int)s.str;
+        *top = s.y;
+        line = before;
+    }
+    return line;
+}
+
 // Step 1: the first line to lay out again; its first byte and top are read
 // back through begin_index and top.
 mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64_t* top) {
@@ -368,6 +393,7 @@ mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64
         *top += line->height;
         line = next;
     }
+    if (word_wrapping(r)) line = step_back_in_paragraph(r, line, begin, begin_index, top);
     return line;
 }
 
@@ -808,7 +834,9 @@ bool relayout_region(Relayout& r, int begin) {
     // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
     // nothing can be scrolled into view, and they end there.
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
-    if (begin > begin_index) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
+    // (A word may move up from the line of the change: the lines re-laid
+    // before it are repainted whole.)
+    if (begin > begin_index && !word_wrapping(r)) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
 
     find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
@@ -854,8 +882,17 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
+    // Word wrapping asks ICU for breaks: the iterator is made first, and a
+    // break that wanted memory it could not have fails the relayout as a
+    // line that could not be added does (lines broken without it would not
+    // be those of a fresh layout).
+    if (word_wrapping(r)) {
+        if (!self->line_breaks) self->line_breaks = te_words_new();
+        if (!self->line_breaks) return false;
+        te_words_take_failure(self->line_breaks);
+    }
     const int64_t old_height = self->old_height, new_height = self->new_height;
-    if (!relayout_region(r, begin)) {
+    if (!relayout_region(r, begin) || (self->line_breaks && te_words_take_failure(self->line_breaks))) {
         undo(r);
         self->old_height = old_height;
         self->new_height = new_height;
