@@ -59,6 +59,34 @@ uint32_t tvk_gbk_to_unicode(unsigned lead, unsigned trail);
 #define TVK_GLYPH_INVALID 0x80000000u  // | the byte value
 #define TVK_TAB_STOPS 8                // a tab stop every 8 average widths
 
+// A glyph of shaped text: glyph `id` of face `face` of the font (0: its own),
+// for the characters from byte `cluster` of the shaped bytes on; its pen
+// advance and the offset of its drawing from the pen, in pixels (dy: up).
+struct TvkShapedGlyph {
+    uint32_t id;
+    int face;
+    int cluster;
+    int dx, dy;
+    int adv;
+    bool unsafe;  // the shaper says the text may not be cut before this glyph's cluster
+};
+
+// Glyphs as shaping appends them, allocated through tvkMalloc.
+struct TvkGlyphRun {
+    TvkShapedGlyph* g = nullptr;
+    int n = 0, cap = 0;
+    bool push(const TvkShapedGlyph& glyph);  // false without memory (nothing added)
+    void release();
+};
+
+// Whether a character is drawn right only when the text around it is shaped:
+// combining marks, zero-width joiners and format characters, variation
+// selectors, the scripts whose letters change form or reorder (Indic,
+// Southeast Asian, Arabic, Hebrew with its points, Hangul jamo) and
+// everything beyond the Basic Multilingual Plane (emoji sequences). Text
+// without such characters keeps one glyph and one cached advance each.
+bool tvk_cp_shaped(uint32_t cp);
+
 struct TvkGlyphOps {
     // Advance of a code point of 256 or more (below, `narrow` answers).
     int (*wide_advance)(TVKFONTIMPL* f, uint32_t cp);
@@ -67,6 +95,14 @@ struct TvkGlyphOps {
     void (*draw_glyph)(TVKFONTIMPL* f, TvkDC* dc, int x, int y, uint32_t g, int cell_w, gal_pixel color);
     // Frees a made-on-demand implementation; null for static ones.
     void (*release)(TVKFONTIMPL* f);
+    // Shaping, null for fonts that never shape (the test fonts): shapes n
+    // bytes of well-formed UTF-8 without tabs, line returns or zero bytes,
+    // appending their glyphs (false when memory ran out); draws one of them
+    // with its pen at (x, baseline of the row whose top is y); and whether a
+    // character has a glyph in the font or a fallback face.
+    bool (*shape)(TVKFONTIMPL* f, const unsigned char* p, int n, TvkGlyphRun* out);
+    void (*draw_shaped)(TVKFONTIMPL* f, TvkDC* dc, int x, int y, const TvkShapedGlyph& g, gal_pixel color);
+    bool (*covers)(TVKFONTIMPL* f, uint32_t cp);
 };
 
 struct TVKFONTIMPL {
@@ -120,6 +156,20 @@ struct TvkTextExtent {
 // the byte position and the start x of the i-th character taken.
 TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max_extent, int* pos_chars,
                                int* dx_chars);
+
+// A cluster of measured text: bytes [from, to) drawn as one unit starting at
+// x (from the call's start) and `adv` wide. Text that needs no shaping has one
+// cluster per character.
+struct TvkCluster {
+    int from, to;
+    int x, adv;
+    bool missing;  // drawn with the missing-glyph box: no face has a glyph for it
+    bool unsafe;   // the shaper says the text may not be cut before it
+};
+
+// The clusters of len bytes at text in the font, at most max of them written
+// to out; answers how many there are.
+int tvk_font_clusters(PLOGFONT font, const char* text, int len, TvkCluster* out, int max);
 
 // Draws len bytes at text with the top-left at (x, y) into dc in its text
 // colour, filling the extent with its background colour first in opaque
