@@ -49,6 +49,8 @@
 // and 2 stand, the re-laid lines lose their old indexes and take the new ones
 // (an index that cannot be kept is dropped: its line is then measured from
 // its start), and phase 3 drops the indexes of the lines it removes.
+#include <algorithm>
+
 #include "layout_lineindex.h"
 #include "layout_scope.h"
 
@@ -735,7 +737,9 @@ bool relayout_region(Relayout& r, int begin) {
     // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
     // nothing can be scrolled into view, and they end there.
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
-    if (begin > begin_index) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
+    if (begin > begin_index)
+        r.upd.left = std::max(0, prefix_width(r, begin_line, begin_index, begin) -
+                                     textlayout_metrics(self, TEXTMETRICS_INKMARGIN));
 
     find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
