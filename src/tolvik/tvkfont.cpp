@@ -209,7 +209,7 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
     int l = decode_char(f->charset, p, n, &cp);
     if (l <= 0) return {1, f->invalid_width, TVK_GLYPH_INVALID | b};
     if constexpr (Check)
-        if (cp >= 0x300 && f->ops->shape && tvk_cp_shaped(cp)) return kNeedsShaping;
+        if (cp >= 0x300 && tvk_cp_shaped(cp) && f->ops->shape) return kNeedsShaping;
     return {l, cp < 256 ? f->narrow[cp] : f->wide_fixed > 0 ? f->wide_fixed : f->ops->wide_advance(f, cp), cp};
 }
 

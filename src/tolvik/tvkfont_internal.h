@@ -23,6 +23,7 @@
 //  - a null font stands for the system font.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "tolvik.h"
@@ -85,7 +86,9 @@ struct TvkGlyphRun {
 // Southeast Asian, Arabic, Hebrew with its points, Hangul jamo) and
 // everything beyond the Basic Multilingual Plane (emoji sequences). Text
 // without such characters keeps one glyph and one cached advance each.
-bool tvk_cp_shaped(uint32_t cp);
+// Asked per character measured: a bit per code point of the BMP, in line.
+extern const std::array<uint64_t, 0x10000 / 64> tvk_shaped_bits;
+inline bool tvk_cp_shaped(uint32_t cp) { return cp >= 0x10000 || (tvk_shaped_bits[cp >> 6] >> (cp & 63) & 1); }
 
 struct TvkGlyphOps {
     // Advance of a code point of 256 or more (below, `narrow` answers).

@@ -42,10 +42,9 @@ constexpr std::array<uint64_t, 0x10000 / 64> make_shaped_table() {
         for (uint32_t cp = r.from; cp <= r.to; ++cp) t[cp >> 6] |= 1ull << (cp & 63);
     return t;
 }
-constexpr std::array<uint64_t, 0x10000 / 64> kShapedTable = make_shaped_table();
 }  // namespace
 
-bool tvk_cp_shaped(uint32_t cp) { return cp >= 0x10000 || (kShapedTable[cp >> 6] >> (cp & 63) & 1); }
+constinit const std::array<uint64_t, 0x10000 / 64> tvk_shaped_bits = make_shaped_table();
 
 // --- glyph runs ------------------------------------------------------------------------
 
