@@ -275,4 +275,38 @@ TEST(ShapedText, InvalidAndCutTextMeasuresAndDrawsSafely) {
     EXPECT_TRUE(tvk_font_registry_check());
 }
 
+// Every allocation of shaping, fallback faces and their caches fails in turn:
+// the text measures as shaped or as the fast path would, never wrong in
+// between, and nothing leaks (the sanitized build's leak check).
+TEST(ShapedText, AllocationFailuresMeasureShapedOrUnshaped) {
+    const std::string s = "e\u0301 \u0915\u094D\u0937 \U0001F44D\U0001F3FD \u4E2D";
+    int shaped = 0, plain = 0;
+    {
+        FontHolder f("DejaVu Sans", 15);
+        if (!f.f) GTEST_SKIP() << "fontconfig has no DejaVu Sans";
+        shaped = width_of(f, s);
+    }
+    for (long n = 1; n < 400; ++n) {
+        SCOPED_TRACE(n);
+        FontHolder f("DejaVu Sans", 15);
+        ASSERT_NE(f.f, nullptr);
+        Canvas cv(200, 20);
+        tvkTestFailAllocation(n);
+        int w = width_of(f, s);
+        tvk_font_draw(f, &cv.dc, 0, 0, s.data(), (int)s.size());
+        tvkTestFailAllocation(0);
+        ASSERT_TRUE(tvk_font_registry_check());
+        if (w != shaped) {
+            // Shaping gave up: the fast path's widths (fallback advances
+            // included where they could be had), never a partial layout.
+            EXPECT_GT(w, 0);
+            ++plain;
+        }
+        // Once memory is back, the font shapes as a fresh one does.
+        EXPECT_EQ(width_of(f, s), shaped);
+    }
+    EXPECT_TRUE(tvk_font_registry_check());
+    RecordProperty("fast_path_fallbacks", plain);
+}
+
 }  // namespace

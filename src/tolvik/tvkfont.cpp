@@ -276,26 +276,14 @@ struct TvkCell {
 };
 
 struct TvkShapedText {
-    TvkCell* cells = nullptr;
-    int n = 0, cap = 0;
+    TvkArray<TvkCell> cells;
     TvkGlyphRun run;
     TvkShapedText() = default;
     TvkShapedText(const TvkShapedText&) = delete;
     TvkShapedText& operator=(const TvkShapedText&) = delete;
     ~TvkShapedText() {
-        tvkFree(cells);
+        cells.release();
         run.release();
-    }
-    bool push(const TvkCell& c) {
-        if (n == cap) {
-            int ncap = cap ? cap * 2 : 32;
-            auto* nc = static_cast<TvkCell*>(tvkRealloc(cells, sizeof(TvkCell) * (size_t)ncap));
-            if (!nc) return false;
-            cells = nc;
-            cap = ncap;
-        }
-        cells[n++] = c;
-        return true;
     }
 };
 }  // namespace
@@ -313,18 +301,18 @@ static bool push_clusters(TvkShapedText* st, const unsigned char* p, int from, i
     const TvkGlyphRun& run = st->run;
     int at = from;  // bytes before it are in cells
     for (int k = g0; k < run.n;) {
-        int c = run.g[k].cluster, e = k, adv = 0;  // the cluster's glyphs [k, e)
-        while (e < run.n && run.g[e].cluster == c) adv += run.g[e++].adv;
+        int c = run.v[k].cluster, e = k, adv = 0;  // the cluster's glyphs [k, e)
+        while (e < run.n && run.v[e].cluster == c) adv += run.v[e++].adv;
         // Bytes the shaper gave no glyph of their own (a removed zero-width
         // character) before the cluster join it.
-        int ct = e < run.n ? std::max(at, from + run.g[e].cluster) : j;
-        if (!st->push(TvkCell{at, ct, utf8_chars(p, at, ct), *x, adv, k, e - k, true, 0, run.g[k].unsafe}))
+        int ct = e < run.n ? std::max(at, from + run.v[e].cluster) : j;
+        if (!st->cells.push(TvkCell{at, ct, utf8_chars(p, at, ct), *x, adv, k, e - k, true, 0, run.v[k].unsafe}))
             return false;
         *x += adv;
         at = ct;
         k = e;
     }
-    if (at < j && !st->push(TvkCell{at, j, utf8_chars(p, at, j), *x, 0, run.n, 0, true, 0, false})) return false;
+    if (at < j && !st->cells.push(TvkCell{at, j, utf8_chars(p, at, j), *x, 0, run.n, 0, true, 0, false})) return false;
     return true;
 }
 
@@ -335,7 +323,7 @@ static bool shape_text(TVKFONTIMPL* f, const unsigned char* p, int len, TvkShape
         uint32_t cp;
         if (piece_end(p[i]) || (p[i] >= 0x80 && decode_char(f->charset, p + i, len - i, &cp) <= 0)) {
             TvkStep s = font_step<false>(f, p + i, len - i, x);
-            if (!st->push(TvkCell{i, i + 1, 1, x, s.adv, 0, 0, false, s.glyph, false})) return false;
+            if (!st->cells.push(TvkCell{i, i + 1, 1, x, s.adv, 0, 0, false, s.glyph, false})) return false;
             x += s.adv;
             ++i;
             continue;
@@ -348,7 +336,7 @@ static bool shape_text(TVKFONTIMPL* f, const unsigned char* p, int len, TvkShape
         }
         int g0 = st->run.n;
         if (!f->ops->shape(f, p + i, j - i, &st->run)) return false;
-        for (int k = g0; k < st->run.n; ++k) st->run.g[k].cluster = std::min(st->run.g[k].cluster, j - i);
+        for (int k = g0; k < st->run.n; ++k) st->run.v[k].cluster = std::min(st->run.v[k].cluster, j - i);
         if (!push_clusters(st, p, i, j, g0, &x)) return false;
         i = j;
     }
@@ -360,8 +348,8 @@ static TvkTextExtent measure_cells(const TvkShapedText& st, const unsigned char*
                                    int* dx_chars) {
     int bytes = 0, chars = 0;
     long long x = 0;
-    for (int k = 0; k < st.n; ++k) {
-        const TvkCell& c = st.cells[k];
+    for (int k = 0; k < st.cells.n; ++k) {
+        const TvkCell& c = st.cells.v[k];
         if (c.x + c.adv > limit) break;
         if (pos_chars || dx_chars)
             for (int b = c.from, q = 0; b < c.to && q < c.chars; ++b) {
@@ -405,21 +393,21 @@ int tvk_font_clusters(PLOGFONT font, const char* text, int len, TvkCluster* out,
         long long x = 0;
         for (int i = 0; i < len;) {
             TvkStep s = font_step<false>(f, p + i, len - i, x);
-            if (!st.push(TvkCell{i, i + s.len, 1, x, s.adv, 0, 0, false, s.glyph, false})) return 0;
+            if (!st.cells.push(TvkCell{i, i + s.len, 1, x, s.adv, 0, 0, false, s.glyph, false})) return 0;
             x += s.adv;
             i += s.len;
         }
     }
-    for (int k = 0; k < st.n && k < max; ++k) {
-        const TvkCell& c = st.cells[k];
+    for (int k = 0; k < st.cells.n && k < max; ++k) {
+        const TvkCell& c = st.cells.v[k];
         bool missing = false;
         if (c.shaped)
-            for (int g = c.g0; g < c.g0 + c.ng; ++g) missing |= st.run.g[g].id == 0;
+            for (int g = c.g0; g < c.g0 + c.ng; ++g) missing |= st.run.v[g].id == 0;
         else if (!(c.glyph & TVK_GLYPH_INVALID) && c.glyph >= 0x80 && f->ops->covers)
             missing = !f->ops->covers(f, c.glyph);
         out[k] = TvkCluster{c.from, c.to, clamp_int(c.x), c.adv, missing, c.unsafe};
     }
-    return st.n;
+    return st.cells.n;
 }
 
 static bool drawn(uint32_t g) { return g != 0 && g != '\n' && g != '\t' && g != ' '; }
@@ -466,8 +454,8 @@ private:
 // advance of its own still has ink.
 static void draw_cells(TVKFONTIMPL* f, TvkDC* dc, int x, int y, const TvkShapedText& st, int clip_l, int clip_r,
                        const PaintColumns& cols) {
-    for (int k = 0; k < st.n; ++k) {
-        const TvkCell& c = st.cells[k];
+    for (int k = 0; k < st.cells.n; ++k) {
+        const TvkCell& c = st.cells.v[k];
         long long cx = (long long)x + c.x, right = cx + std::max(c.adv, 1);
         if (cx >= clip_r) break;
         if (right <= clip_l || !cols.meets(cx, right)) continue;
@@ -477,8 +465,8 @@ static void draw_cells(TVKFONTIMPL* f, TvkDC* dc, int x, int y, const TvkShapedT
         }
         long long pen = cx;
         for (int g = c.g0; g < c.g0 + c.ng; ++g) {
-            f->ops->draw_shaped(f, dc, (int)pen, y, st.run.g[g], dc->text_color);
-            pen += st.run.g[g].adv;
+            f->ops->draw_shaped(f, dc, (int)pen, y, st.run.v[g], dc->text_color);
+            pen += st.run.v[g].adv;
         }
     }
 }

@@ -18,9 +18,23 @@
 
 // --- the faces ------------------------------------------------------------------------
 
-static TvkFtFace* face_new(FT_Face face, bool owned) {
+char* tvk_ft_strdup(const char* s) {
+    size_t n = strlen(s) + 1;
+    char* d = static_cast<char*>(tvkMalloc(n));
+    if (d) memcpy(d, s, n);
+    return d;
+}
+
+static TvkFtFace* face_new(FT_Face face, bool owned, const char* path, int index) {
     TvkFtFace* fc = static_cast<TvkFtFace*>(tvkCalloc(1, sizeof(TvkFtFace)));
-    if (!fc) return nullptr;
+    char* p = tvk_ft_strdup(path);
+    if (!fc || !p) {
+        tvkFree(fc);
+        tvkFree(p);
+        return nullptr;
+    }
+    fc->path = p;
+    fc->index = index;
     fc->face = face;
     fc->owned = owned;
     fc->load_flags = LOAD_FLAGS;
@@ -35,6 +49,7 @@ static void face_free(TvkFtFace* fc) {
     fc->glyphs.release();
     fc->advances.release();
     if (fc->owned) FT_Done_Face(fc->face);
+    tvkFree(fc->path);
     tvkFree(fc);
 }
 
@@ -42,7 +57,7 @@ TvkFtFace* tvk_ft_face(TVKFONTIMPL* f, int i) {
     TvkFtFont* ft = ft_of(f);
     if (i < 0 || i >= TVK_FT_MAX_FACES) return nullptr;
     if (i == 0 && ft->n_faces == 0) {
-        ft->faces[0] = face_new(ft->face, false);
+        ft->faces[0] = face_new(ft->face, false, ft->path, ft->index);
         if (!ft->faces[0]) return nullptr;
         ft->n_faces = 1;
     }
@@ -115,7 +130,7 @@ static TvkFtFace* open_fallback(TVKFONTIMPL* f, const char* path, int index) {
         if (strike <= 0) sized = false;
         else scale = (int64_t)f->metrics.font_height * 65536 / strike;
     }
-    TvkFtFace* fc = sized ? face_new(face, true) : nullptr;
+    TvkFtFace* fc = sized ? face_new(face, true, path, index) : nullptr;
     if (!fc) {
         FT_Done_Face(face);
         return nullptr;
@@ -139,29 +154,38 @@ int tvk_ft_fallback_for(TVKFONTIMPL* f, uint32_t cp) {
     char path[4096];
     int index = 0;
     if (found < 0 && ft->n_faces < TVK_FT_MAX_FACES &&
-        fc_find_covering(f->family, cp, emoji, path, sizeof path, &index))
-        if (TvkFtFace* fc = open_fallback(f, path, index)) {
-            if (FT_Get_Char_Index(fc->face, cp) != 0) {
-                found = ft->n_faces;
-                ft->faces[ft->n_faces++] = fc;
-            } else {
-                face_free(fc);
-            }
+        fc_find_covering(f->family, cp, emoji, path, sizeof path, &index)) {
+        TvkFtFace* fc = open_fallback(f, path, index);
+        // A face that could not be opened (no memory, an unreadable file), or
+        // that has no glyph where fontconfig says it has (FreeType without
+        // memory may open it without all of its character map): nothing is
+        // cached, the character is looked for again next time.
+        if (!fc) return -1;
+        if (FT_Get_Char_Index(fc->face, cp) == 0) {
+            face_free(fc);
+            return -1;
         }
+        found = ft->n_faces;
+        ft->faces[ft->n_faces++] = fc;
+    }
     ft->fallback_of.insert(cp, found);  // without memory: looked for again next time
     return found;
 }
 
 // --- advances and drawing by glyph index --------------------------------------------------
 
-int tvk_ft_face_advance(TVKFONTIMPL* f, int i, FT_UInt gi) {
-    TvkFtFace* fc = tvk_ft_face(f, i);
-    if (!fc) return -1;
+long tvk_ft_face_advance_26_6(TvkFtFace* fc, FT_UInt gi) {
     if (int* a = fc->advances.find(gi)) return *a;
     if (FT_Error err = FT_Load_Glyph(fc->face, gi, fc->load_flags)) return err == FT_Err_Out_Of_Memory ? -1 : 0;
-    int adv = std::clamp(tvk_ft_to_font_pixels(fc, fc->face->glyph->advance.x), 0, (int)MAX_ADVANCE);
+    int adv = (int)std::clamp(fc->face->glyph->advance.x, 0L, (long)MAX_ADVANCE * 64);
     fc->advances.insert(gi, adv);
     return adv;
+}
+
+int tvk_ft_face_advance(TVKFONTIMPL* f, int i, FT_UInt gi) {
+    TvkFtFace* fc = tvk_ft_face(f, i);
+    long v = fc ? tvk_ft_face_advance_26_6(fc, gi) : -1;
+    return v < 0 ? -1 : std::min(tvk_ft_to_font_pixels(fc, v), (int)MAX_ADVANCE);
 }
 
 // A colour bitmap (BGRA, premultiplied) scaled by the face's scale with a box

@@ -199,6 +199,7 @@ static void ft_release(TVKFONTIMPL* f) {
         ft->advances.release();
         ft->glyph_advances.release();
         for (int16_t* page : ft->pages) tvkFree(page);
+        tvkFree(ft->path);
         if (ft->face) {
             FT_Done_Face(ft->face);
             --g_ft_faces;
@@ -440,8 +441,10 @@ TVKFONTIMPL* tvk_ft_font_open(const char* family, int size) {
     f->direct_limit = 0x80;
     f->size = size;
     strncpy(f->family, family, sizeof f->family - 1);
+    ft->path = tvk_ft_strdup(path);
+    ft->index = index;
     FT_Library lib = tvk_ft_library();
-    if (!lib || FT_New_Face(lib, path, index, &ft->face) != 0) {
+    if (!ft->path || !lib || FT_New_Face(lib, path, index, &ft->face) != 0) {
         ft->face = nullptr;
         ft_release(f);
         return nullptr;
@@ -467,6 +470,16 @@ bool tvk_ft_font_check(const TVKFONTIMPL* f) {
         for (int i = 0; page && i < ADV_PAGE; ++i)
             ok &= page[i] == ADV_UNKNOWN || (page[i] >= 0 && page[i] <= MAX_ADVANCE);
     ft->glyphs.each([&](uint32_t, TvkFtGlyph* g) { ok &= g && g->w >= 0 && g->h >= 0; });
+    // Faces: [0] borrows the font's face, the fallbacks own theirs; every
+    // cached fallback names one of them.
+    ok &= ft->n_faces >= 0 && ft->n_faces <= TVK_FT_MAX_FACES && ft->fallback_of.check();
+    for (int i = 0; ok && i < ft->n_faces; ++i) {
+        const TvkFtFace* fc = ft->faces[i];
+        ok &= fc && fc->face && fc->owned == (i > 0) && (i > 0 || fc->face == ft->face) && fc->scale > 0 &&
+              fc->advances.check() && fc->glyphs.check();
+        if (ok) fc->advances.each([&](uint32_t, int adv) { ok &= adv >= 0 && adv <= MAX_ADVANCE * 64; });
+    }
+    ft->fallback_of.each([&](uint32_t, int i) { ok &= i == -1 || (i >= 1 && i < ft->n_faces); });
     return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0 && f->wide_fixed == 0;
 }
 

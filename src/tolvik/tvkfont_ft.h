@@ -111,8 +111,12 @@ struct TvkFtFace {
     bool color;           // a colour bitmap face (emoji), drawn scaled to the row
     FT_Int32 load_flags;
     int64_t scale;        // 16.16: font pixels per face pixel (65536 but for bitmap faces)
+    char* path;           // the face's file and index in it, for HarfBuzz (owned, tvkMalloc)
+    int index;
     hb_font_t* hb;        // made on the first shaping with the face, null before
-    TvkHash<int> advances;        // font pixels by glyph index
+    // Advances by glyph index in 26.6 face pixels, as FreeType loads them
+    // (hinted); HarfBuzz takes its advances from here.
+    TvkHash<int> advances;
     TvkHash<TvkFtGlyph*> glyphs;  // rendered (and scaled) glyphs by glyph index
 };
 
@@ -133,6 +137,8 @@ struct TvkFtFont {
     TvkHash<TvkFtGlyph*> glyphs;    // rendered glyphs by code point (of the font's own face)
     TvkFtFace* faces[TVK_FT_MAX_FACES];  // [0] the font's own, then fallbacks; null where not made
     int n_faces;                    // faces made, the first n_faces entries
+    char* path;                     // the font's file and face index (owned, tvkMalloc)
+    int index;
     TvkHash<int> fallback_of;       // code point -> index in faces of its fallback, -1: none found
 };
 
@@ -155,6 +161,10 @@ int tvk_ft_fallback_for(TVKFONTIMPL* f, uint32_t cp);
 // The advance in font pixels of glyph gi of face i; -1 when FreeType ran out
 // of memory (not cached then).
 int tvk_ft_face_advance(TVKFONTIMPL* f, int i, FT_UInt gi);
+// The same in 26.6 pixels of the face; -1 without memory.
+long tvk_ft_face_advance_26_6(TvkFtFace* fc, FT_UInt gi);
+// A copy of s through tvkMalloc, null without memory.
+char* tvk_ft_strdup(const char* s);
 // Draws glyph gi of face i with its pen at (pen_x, baseline) into dc; ink
 // outside the row [row_top, row_top + font height) is clipped. Colour glyphs
 // keep their colours; the others take `color`.

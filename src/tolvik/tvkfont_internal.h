@@ -72,13 +72,32 @@ struct TvkShapedGlyph {
     bool unsafe;  // the shaper says the text may not be cut before this glyph's cluster
 };
 
-// Glyphs as shaping appends them, allocated through tvkMalloc.
-struct TvkGlyphRun {
-    TvkShapedGlyph* g = nullptr;
-    int n = 0, cap = 0;
-    bool push(const TvkShapedGlyph& glyph);  // false without memory (nothing added)
-    void release();
+// A growable array of plain records, allocated through tvkMalloc.
+template <class T>
+struct TvkArray {
+    T* v = nullptr;
+    int n = 0, cap = 0;  // invariant: 0 <= n <= cap
+    // False without memory (nothing added).
+    bool push(const T& item) {
+        if (n == cap) {
+            int ncap = cap ? cap * 2 : 32;
+            T* nv = static_cast<T*>(tvkRealloc(v, sizeof(T) * (size_t)ncap));
+            if (!nv) return false;
+            v = nv;
+            cap = ncap;
+        }
+        v[n++] = item;
+        return true;
+    }
+    void release() {
+        tvkFree(v);
+        v = nullptr;
+        n = cap = 0;
+    }
 };
+
+// Glyphs as shaping appends them.
+using TvkGlyphRun = TvkArray<TvkShapedGlyph>;
 
 // Whether a character is drawn right only when the text around it is shaped:
 // combining marks, zero-width joiners and format characters, variation

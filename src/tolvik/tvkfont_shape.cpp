@@ -46,26 +46,6 @@ constexpr std::array<uint64_t, 0x10000 / 64> make_shaped_table() {
 
 constinit const std::array<uint64_t, 0x10000 / 64> tvk_shaped_bits = make_shaped_table();
 
-// --- glyph runs ------------------------------------------------------------------------
-
-bool TvkGlyphRun::push(const TvkShapedGlyph& glyph) {
-    if (n == cap) {
-        int ncap = cap ? cap * 2 : 64;
-        auto* ng = static_cast<TvkShapedGlyph*>(tvkRealloc(g, sizeof(TvkShapedGlyph) * (size_t)ncap));
-        if (!ng) return false;
-        g = ng;
-        cap = ncap;
-    }
-    g[n++] = glyph;
-    return true;
-}
-
-void TvkGlyphRun::release() {
-    tvkFree(g);
-    g = nullptr;
-    n = cap = 0;
-}
-
 // --- shaping ---------------------------------------------------------------------------
 
 static const hb_feature_t kFeatures[] = {
@@ -77,13 +57,38 @@ static const hb_feature_t kFeatures[] = {
 // How many faces deep a cluster is shaped again.
 static const int kFallbackDepth = 3;
 
+// Advances as the fast path has them (FreeType's, hinted, cached by the
+// face); a glyph FreeType cannot load for want of memory gets 0 this time.
+static hb_position_t hb_advance(hb_font_t*, void* face, hb_codepoint_t gi, void*) {
+    long v = tvk_ft_face_advance_26_6(static_cast<TvkFtFace*>(face), gi);
+    return v < 0 ? 0 : (hb_position_t)v;
+}
+
+// HarfBuzz reads the face's tables from the file itself (mapped, not through
+// FreeType, whose allocations may fail: a table it failed to read would be
+// taken as missing for good), at the face's size in 26.6 pixels; only the
+// advances come from FreeType.
 static hb_font_t* face_hb(TvkFtFace* fc) {
-    if (!fc->hb) {
-        hb_font_t* hb = hb_ft_font_create_referenced(fc->face);
-        if (hb == hb_font_get_empty()) return nullptr;
-        hb_ft_font_set_load_flags(hb, fc->load_flags);
-        fc->hb = hb;
-    }
+    if (fc->hb) return fc->hb;
+    hb_blob_t* blob = hb_blob_create_from_file_or_fail(fc->path);
+    if (!blob) return nullptr;
+    hb_face_t* face = hb_face_create(blob, (unsigned)(fc->index & 0xFFFF));
+    hb_blob_destroy(blob);
+    hb_font_t* parent = hb_font_create(face);
+    hb_face_destroy(face);
+    const FT_Size_Metrics& sm = fc->face->size->metrics;
+    auto scale = [&](FT_Fixed s) { return (int)(((uint64_t)s * fc->face->units_per_EM + (1u << 15)) >> 16); };
+    hb_font_set_scale(parent, scale(sm.x_scale), scale(sm.y_scale));
+    hb_font_set_ppem(parent, sm.x_ppem, sm.y_ppem);
+    hb_font_t* hb = hb_font_create_sub_font(parent);
+    hb_font_destroy(parent);
+    hb_font_funcs_t* funcs = hb_font_funcs_create();
+    hb_font_funcs_set_glyph_h_advance_func(funcs, hb_advance, nullptr, nullptr);
+    hb_font_funcs_make_immutable(funcs);
+    hb_font_set_funcs(hb, funcs, fc, nullptr);
+    hb_font_funcs_destroy(funcs);
+    if (hb == hb_font_get_empty()) return nullptr;
+    fc->hb = hb;
     return fc->hb;
 }
 
