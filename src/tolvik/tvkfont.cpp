@@ -316,29 +316,57 @@ static bool push_clusters(TvkShapedText* st, const unsigned char* p, int from, i
     return true;
 }
 
-// Lays out len bytes at p as cells; false without memory.
+// A word: the bytes from i up to the next space, tab, line return, zero byte
+// or invalid sequence; *shaped tells whether it has a character that needs
+// shaping.
+static int word_end(TVKFONTIMPL* f, const unsigned char* p, int len, int i, bool* shaped) {
+    *shaped = false;
+    int j = i;
+    while (j < len && p[j] != ' ' && !piece_end(p[j])) {
+        uint32_t cp = p[j];
+        int l = p[j] < 0x80 ? 1 : decode_char(f->charset, p + j, len - j, &cp);
+        if (l <= 0) break;
+        *shaped |= cp >= 0x300 && tvk_cp_shaped(cp);
+        j += l;
+    }
+    return j;
+}
+
+// Lays out len bytes at p as cells; false without memory. Words with a
+// character that needs shaping are shaped, a run of them with the spaces
+// between at once; the rest (the other words, the spaces around them, tabs,
+// invalid bytes) are the fast path's characters, one cell each: with no
+// kerning and no ligatures a word that needs no shaping measures the same
+// either way, and a shaper's context does not reach across a space.
 static bool shape_text(TVKFONTIMPL* f, const unsigned char* p, int len, TvkShapedText* st) {
     long long x = 0;
     for (int i = 0; i < len;) {
-        uint32_t cp;
-        if (piece_end(p[i]) || (p[i] >= 0x80 && decode_char(f->charset, p + i, len - i, &cp) <= 0)) {
-            TvkStep s = font_step<false>(f, p + i, len - i, x);
-            if (!st->cells.push(TvkCell{i, i + 1, 1, x, s.adv, 0, 0, false, s.glyph, false})) return false;
-            x += s.adv;
-            ++i;
+        bool shaped = false;
+        int j = p[i] == ' ' || piece_end(p[i]) ? i : word_end(f, p, len, i, &shaped);
+        if (shaped) {
+            // With the shaped words that follow it across spaces: one shaping
+            // of a line of Devanagari, not one per word.
+            for (int k = j;;) {
+                while (k < len && p[k] == ' ') ++k;
+                bool next = false;
+                int e = k < len && !piece_end(p[k]) ? word_end(f, p, len, k, &next) : k;
+                if (!next) break;
+                j = k = e;
+            }
+            int g0 = st->run.n;
+            if (!f->ops->shape(f, p + i, j - i, &st->run)) return false;
+            for (int k = g0; k < st->run.n; ++k) st->run.v[k].cluster = std::min(st->run.v[k].cluster, j - i);
+            if (!push_clusters(st, p, i, j, g0, &x)) return false;
+            i = j;
             continue;
         }
-        int j = i;  // the piece: up to the next tab, line return, zero byte or invalid sequence
-        while (j < len && !piece_end(p[j])) {
-            int l = p[j] < 0x80 ? 1 : decode_char(f->charset, p + j, len - j, &cp);
-            if (l <= 0) break;
-            j += l;
+        // The word's characters, or the one byte that ends words, as the fast path has them.
+        for (int end = std::max(j, i + 1); i < end;) {
+            TvkStep s = font_step<false>(f, p + i, len - i, x);
+            if (!st->cells.push(TvkCell{i, i + s.len, 1, x, s.adv, 0, 0, false, s.glyph, false})) return false;
+            x += s.adv;
+            i += s.len;
         }
-        int g0 = st->run.n;
-        if (!f->ops->shape(f, p + i, j - i, &st->run)) return false;
-        for (int k = g0; k < st->run.n; ++k) st->run.v[k].cluster = std::min(st->run.v[k].cluster, j - i);
-        if (!push_clusters(st, p, i, j, g0, &x)) return false;
-        i = j;
     }
     return true;
 }

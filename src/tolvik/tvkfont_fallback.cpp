@@ -144,7 +144,7 @@ static TvkFtFace* open_fallback(TVKFONTIMPL* f, const char* path, int index) {
 int tvk_ft_fallback_for(TVKFONTIMPL* f, uint32_t cp) {
     TvkFtFont* ft = ft_of(f);
     if (int* known = ft->fallback_of.find(cp)) return *known;
-    if (!tvk_ft_face(f, 0)) return -1;  // no memory: asked again next time
+    if (!tvk_ft_face(f, 0)) return TVK_FT_NO_MEMORY;
     const bool emoji = emoji_like(cp);
     int found = -1;
     // Faces already kept first: colour ones first for emoji.
@@ -160,15 +160,15 @@ int tvk_ft_fallback_for(TVKFONTIMPL* f, uint32_t cp) {
         // that has no glyph where fontconfig says it has (FreeType without
         // memory may open it without all of its character map): nothing is
         // cached, the character is looked for again next time.
-        if (!fc) return -1;
+        if (!fc) return TVK_FT_NO_MEMORY;
         if (FT_Get_Char_Index(fc->face, cp) == 0) {
             face_free(fc);
-            return -1;
+            return TVK_FT_NO_MEMORY;
         }
         found = ft->n_faces;
         ft->faces[ft->n_faces++] = fc;
     }
-    ft->fallback_of.insert(cp, found);  // without memory: looked for again next time
+    if (!ft->fallback_of.insert(cp, found)) return TVK_FT_NO_MEMORY;  // not kept: the caller must not keep its answer either
     return found;
 }
 

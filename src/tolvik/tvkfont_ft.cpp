@@ -95,9 +95,11 @@ static int16_t* ft_advance_page(TvkFtFont* ft, uint32_t cp) {
 static int ft_glyph_advance(TVKFONTIMPL* f, uint32_t cp) {
     TvkFtFont* ft = ft_of(f);
     FT_UInt gi = ft_glyph_index(ft->face, cp);
-    if (gi == 0 && ft->face->charmap)
-        if (int fb = tvk_ft_fallback_for(f, cp); fb > 0)
-            return tvk_ft_face_advance(f, fb, FT_Get_Char_Index(ft->faces[fb]->face, cp));
+    if (gi == 0 && ft->face->charmap) {
+        int fb = tvk_ft_fallback_for(f, cp);
+        if (fb == TVK_FT_NO_MEMORY) return -1;  // the fallback's advance, or the box's, is not known yet
+        if (fb > 0) return tvk_ft_face_advance(f, fb, FT_Get_Char_Index(ft->faces[fb]->face, cp));
+    }
     if (int* a = ft->glyph_advances.find(gi)) return *a;
     int adv = ft_load_advance(ft->face, gi);
     if (adv >= 0) ft->glyph_advances.insert(gi, adv);  // without memory: loaded again next time

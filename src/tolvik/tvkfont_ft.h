@@ -155,8 +155,10 @@ FT_Library tvk_ft_library();
 // there is no memory for it or no such face.
 TvkFtFace* tvk_ft_face(TVKFONTIMPL* f, int i);
 // The fallback face (index >= 1) that has a glyph for cp, found through
-// fontconfig the first time and cached; -1 when no installed face has one.
+// fontconfig the first time and cached; -1 when no installed face has one;
+// TVK_FT_NO_MEMORY when it could not be found now (nothing cached: ask again).
 // The font's own face is not asked: callers come here when it has no glyph.
+enum { TVK_FT_NO_MEMORY = -2 };
 int tvk_ft_fallback_for(TVKFONTIMPL* f, uint32_t cp);
 // The advance in font pixels of glyph gi of face i; -1 when FreeType ran out
 // of memory (not cached then).

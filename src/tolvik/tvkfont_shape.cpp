@@ -191,6 +191,7 @@ bool tvk_ft_shape(TVKFONTIMPL* f, const unsigned char* p, int n, TvkGlyphRun* ou
     for (int a = 0; a < n;) {
         // A run of one script; characters of no script of their own go with it.
         hb_script_t script = HB_SCRIPT_COMMON;
+        uint32_t first = 0;  // the run's first character of its script
         int b = a;
         while (b < n) {
             uint32_t cp = 0;
@@ -198,12 +199,21 @@ bool tvk_ft_shape(TVKFONTIMPL* f, const unsigned char* p, int n, TvkGlyphRun* ou
             if (l <= 0) return false;  // callers give well-formed text only
             hb_script_t s = hb_unicode_script(uf, cp);
             if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) {
-                if (script == HB_SCRIPT_COMMON) script = s;
-                else if (s != script) break;
+                if (script == HB_SCRIPT_COMMON) {
+                    script = s;
+                    first = cp;
+                } else if (s != script) {
+                    break;
+                }
             }
             b += l;
         }
-        if (!shape_range(f, p, n, a, b, script, 0, 0, out)) return false;
+        // A script the font's face has no glyph for is shaped by its fallback
+        // at once, instead of after a shaping that finds every glyph missing.
+        int face = 0;
+        if (first && FT_Get_Char_Index(ft_of(f)->face, first) == 0)
+            if (int fb = tvk_ft_fallback_for(f, first); fb > 0) face = fb;
+        if (!shape_range(f, p, n, a, b, script, face, face ? 1 : 0, out)) return false;
         a = b;
     }
     return true;
