@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/editor_fixture.h"
 #include "tolvik/tvkbackend.h"
 #include "tolvik/tvkfont_internal.h"
 
@@ -307,6 +308,38 @@ TEST(ShapedText, AllocationFailuresMeasureShapedOrUnshaped) {
     }
     EXPECT_TRUE(tvk_font_registry_check());
     RecordProperty("fast_path_fallbacks", plain);
+}
+
+// --- through the control ----------------------------------------------------------------
+
+// The control places its caret by measuring the text before it, and finds
+// the place of a click by measuring with a width limit: at every cluster
+// boundary the caret stands where the cluster is drawn, and a click just
+// inside a cluster's start lands before it.
+TEST(ShapedControl, CaretAndClicksFallOnTheDrawnClusters) {
+    const std::string s = "e\u0301x \u0915\u094D\u0937\u093F \u0E01\u0E35\u0E48 \U0001F44D\U0001F3FD\u4E2D";
+    TeEdit h("DejaVu Sans", 0, 400, 60);
+    if (!h.font) GTEST_SKIP() << "fontconfig has no DejaVu Sans";
+    SetFocus(h.edit);
+    h.set_text(s);
+    h.paint();
+    std::vector<TvkCluster> cl = clusters_of(h.font, s);
+    ASSERT_GE(cl.size(), 8u);
+    RECT view = h.view_rect();
+    for (const TvkCluster& c : cl) {
+        int chars = 0;
+        for (int b = 0; b < c.from; ++b) chars += ((unsigned char)s[(size_t)b] & 0xC0) != 0x80;
+        SCOPED_TRACE("cluster at byte " + std::to_string(c.from));
+        h.set_cursor(chars);
+        TVKCARETINFO caret{};
+        ASSERT_TRUE(GetCaretInfo(h.edit, &caret));
+        EXPECT_EQ(caret.x, view.left + c.x);
+        if (c.adv < 4) continue;
+        h.mouse_down(view.left + c.x + 1, view.top + 2);
+        h.mouse_up(view.left + c.x + 1, view.top + 2);
+        EXPECT_EQ(h.sel().first, chars);
+    }
+    EXPECT_TRUE(h.consistent());
 }
 
 }  // namespace

@@ -500,9 +500,18 @@ static void draw_cells(TVKFONTIMPL* f, TvkDC* dc, int x, int y, const TvkShapedT
 }
 
 int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int len) {
-    TvkTextExtent ext = tvk_font_measure(font, text, len, 0, nullptr, nullptr);
-    if (!dc || ext.bytes == 0) return ext.width;
+    if (!text || len <= 0) return 0;
     TVKFONTIMPL* f = tvk_font_impl(font);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    // Measured as tvk_font_measure does, shaping (where it must) only once.
+    bool shaped = false;
+    TvkTextExtent ext = measure_fast(f, p, len, LLONG_MAX, nullptr, nullptr, true, &shaped);
+    TvkShapedText st;
+    if (shaped && !(shaped = shape_text(f, p, len, &st)))
+        ext = measure_fast(f, p, len, LLONG_MAX, nullptr, nullptr, false, &shaped);
+    else if (shaped)
+        ext = measure_cells(st, p, LLONG_MAX, nullptr, nullptr);
+    if (!dc || ext.bytes == 0) return ext.width;
     long long bottom = (long long)y + f->metrics.font_height;
     if (dc->bk_mode == HBM_OPAQUE && ext.width > 0)
         tvk_dc_fill_rect(dc, RECT{x, y, clamp_int((long long)x + ext.width), clamp_int(bottom)}, dc->bk_color);
@@ -514,11 +523,7 @@ int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int 
     // that the text's rows meet can change: glyphs outside them are skipped.
     PaintColumns cols(dc, f->overhang, y, bottom);
     if (cols.none()) return ext.width;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-    bool shaped = false;
-    measure_fast(f, p, ext.bytes, LLONG_MAX, nullptr, nullptr, true, &shaped);
-    TvkShapedText st;
-    if (shaped && shape_text(f, p, ext.bytes, &st)) {
+    if (shaped) {
         draw_cells(f, dc, x, y, st, clip_l, clip_r, cols);
         return ext.width;
     }

@@ -141,7 +141,6 @@ static bool shape_range(TVKFONTIMPL* f, const unsigned char* p, int n, int from,
         hb_buffer_add_utf8(buf, reinterpret_cast<const char*>(p), n, (unsigned)from, to - from);
         hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
         hb_buffer_set_script(buf, script);
-        hb_buffer_set_language(buf, hb_language_get_default());
         hb_buffer_set_flags(buf, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES |
                                                    HB_BUFFER_FLAG_DO_NOT_INSERT_DOTTED_CIRCLE));
         hb_shape(hb, buf, kFeatures, sizeof kFeatures / sizeof kFeatures[0]);
