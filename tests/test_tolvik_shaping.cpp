@@ -77,7 +77,7 @@ const ScriptCase kScripts[] = {
     {"Emoji", "\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EF\U0001F1F5", 0x1F44D, 3},
 };
 
-const char* const kFamilies[] = {"DejaVu Sans", "DejaVu Sans Mono"};
+const char* const kFamilies[] = {"DejaVu Sans", "DejaVu Sans Mono", "WenQuanYi Micro Hei"};
 
 class ShapedScript : public ::testing::TestWithParam<ScriptCase> {};
 

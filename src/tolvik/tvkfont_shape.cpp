@@ -92,21 +92,34 @@ static hb_font_t* face_hb(TvkFtFace* fc) {
     return fc->hb;
 }
 
-// The first character of [from, to) of p that face i has no glyph for (the
-// one a fallback must have); the first character when there is none.
+// The Hangul syllable a leading and a vowel jamo (and a trailing one, where
+// tail is one) compose to; 0 when lead and vowel are no modern pair. A face
+// with the syllable draws the jamo: the shaper composes them.
+static uint32_t hangul_syllable(uint32_t lead, uint32_t vowel, uint32_t tail) {
+    if (lead < 0x1100 || lead > 0x1112 || vowel < 0x1161 || vowel > 0x1175) return 0;
+    uint32_t t = tail >= 0x11A8 && tail <= 0x11C2 ? tail - 0x11A7 : 0;
+    return 0xAC00 + ((lead - 0x1100) * 21 + (vowel - 0x1161)) * 28 + t;
+}
+
+// The character a fallback face must have for [from, to) of p: the first
+// one face i has no glyph for (for conjoining jamo, the syllable they
+// compose to); the first character when there is none.
 static uint32_t first_missing(TVKFONTIMPL* f, int i, const unsigned char* p, int from, int to) {
-    uint32_t first = 0;
+    uint32_t cps[3] = {0, 0, 0}, first = 0;  // the missing character and the two after it
     FT_Face face = ft_of(f)->faces[i]->face;
-    for (int k = from; k < to;) {
+    int n = 0;
+    for (int k = from; k < to && n < 3;) {
         uint32_t cp = 0;
         int l = tvk_charset_decode(TVK_CS_UTF8, p + k, to - k, &cp);
         if (l <= 0) break;
         if (k == from) first = cp;
-        hb_unicode_general_category_t gc = hb_unicode_general_category(hb_unicode_funcs_get_default(), cp);
-        if (gc != HB_UNICODE_GENERAL_CATEGORY_FORMAT && FT_Get_Char_Index(face, cp) == 0) return cp;
         k += l;
+        hb_unicode_general_category_t gc = hb_unicode_general_category(hb_unicode_funcs_get_default(), cp);
+        if (n > 0 || (gc != HB_UNICODE_GENERAL_CATEGORY_FORMAT && FT_Get_Char_Index(face, cp) == 0)) cps[n++] = cp;
     }
-    return first;
+    if (n == 0) return first;
+    uint32_t syllable = hangul_syllable(cps[0], cps[1], cps[2]);
+    return syllable ? syllable : cps[0];
 }
 
 // Whether the cluster in bytes [from, to) of p is an emoji to be drawn in
