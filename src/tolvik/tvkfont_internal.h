@@ -80,6 +80,7 @@ struct TvkArray {
     // False without memory (nothing added).
     bool push(const T& item) {
         if (n == cap) {
+            if (cap > (1 << 29)) return false;  // the doubling stays within int (callers then take the fast path)
             int ncap = cap ? cap * 2 : 32;
             T* nv = static_cast<T*>(tvkRealloc(v, sizeof(T) * (size_t)ncap));
             if (!nv) return false;
