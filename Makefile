@@ -7,11 +7,14 @@ BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
 PEERS_BUILD ?= build-peers
 
-BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libpng-dev \
+BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev \
              libicu-dev fonts-dejavu-core fonts-wqy-microhei
-TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
-DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
-BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev
+# Fallback faces for the scripts the demo and the shaping tests show:
+# Devanagari, Thai, colour emoji.
+SCRIPT_FONT_PKGS := fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji
+TEST_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
+DEMO_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) libsdl2-dev
+BENCH_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) libbenchmark-dev
 FUZZ_PKGS := $(BASE_PKGS) clang libclang-rt-dev
 PEERS_PKGS := libfltk1.3-dev libgtk-3-dev libqscintilla2-qt5-dev qtbase5-dev xvfb xauth
 

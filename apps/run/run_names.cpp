@@ -117,7 +117,7 @@ static const NamedValue k_flags[] = {
     F(TES_BASELINE),  F(TES_AUTOWRAP),  F(TES_TITLE),      F(HWS_HSCROLL),        F(HWS_VSCROLL),
     F(HWS_DISABLED),  F(HWS_VISIBLE),   F(HWS_BORDER),     F(HWS_CHILD),          F(HWS_EX_NOINPUT),
     F(HWS_EX_TRANSPARENT), F(TEX_UNDO), F(TEX_WORDKEYS), F(TEX_CARETATEND), F(TEX_MOUSE), F(TEX_WORDWRAP),
-    F(TEX_ALL),
+    F(TEX_INKMARGIN), F(TEX_ALL),
 };
 static const NamedValue k_notifications[] = {
     F(TEN_CLICKED), F(TEN_DBLCLK), F(TEN_SETFOCUS),   F(TEN_KILLFOCUS),   F(TEN_CHANGE),

@@ -272,7 +272,11 @@ struct mTextLayoutClass {
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
 #define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
 #define TEX_WORDWRAP 0x0010u    // wrapped lines end at the last line-break opportunity that fits
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP)  // every extension of this build
+// Repaints of changed text and of selection changes reach a margin beside
+// them: the neighbours whose drawing a change alters too (the base a
+// combining mark is drawn over, the rest of a cluster the shaper formed).
+#define TEX_INKMARGIN 0x0040u
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP | TEX_INKMARGIN)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001

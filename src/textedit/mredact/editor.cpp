@@ -100,6 +100,15 @@ int mRedactor_getMetrics(mRedactor* self, int type) {
             PLOGFONT font = GetWindowFont(hwnd_of(self));
             return (font ? font->size : 0) + kLineSpace;
         }
+        case TEXTMETRICS_INKMARGIN: {
+            // A cluster's glyphs and their ink stay within two rows' height
+            // and the widest advance of where its characters' cells begin.
+            FONTMETRICS fm = {};
+            PLOGFONT font = GetWindowFont(hwnd_of(self));
+            if (!(self->extensions & TEX_INKMARGIN) || !font) return 0;
+            GetFontMetrics(font, &fm);
+            return 2 * fm.font_height + fm.max_width;
+        }
         default:
             return 0;
     }

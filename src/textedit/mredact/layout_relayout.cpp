@@ -51,6 +51,8 @@
 // and 2 stand, the re-laid lines lose their old indexes and take the new ones
 // (an index that cannot be kept is dropped: its line is then measured from
 // its start), and phase 3 drops the indexes of the lines it removes.
+#include <algorithm>
+
 #include "layout_lineindex.h"
 #include "layout_scope.h"
 #include "te_words.h"
@@ -836,7 +838,9 @@ bool relayout_region(Relayout& r, int begin) {
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
     // (A word may move up from the line of the change: the lines re-laid
     // before it are repainted whole.)
-    if (begin > begin_index && !word_wrapping(r)) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
+    if (begin > begin_index && !word_wrapping(r))
+        r.upd.left = std::max(0, prefix_width(r, begin_line, begin_index, begin) -
+                                     textlayout_metrics(self, TEXTMETRICS_INKMARGIN));
 
     find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
