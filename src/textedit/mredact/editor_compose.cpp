@@ -38,19 +38,7 @@
 
 namespace {
 
-// The longest composition kept: longer ones are cut at a character.
-constexpr int kMaxComposeBytes = 2048;
-
-}  // namespace
-
-struct te_compose {
-    int len;     // bytes of text: 1 .. kMaxComposeBytes, none below 0x20 nor 0x7F
-    int cursor;  // byte offset of the cursor in text, at a character boundary, 0 .. len
-    RECT band;   // content rectangle last marked: left, top, bottom of the band (right unused)
-    char text[kMaxComposeBytes];
-};
-
-namespace {
+constexpr int kMaxComposeBytes = kTeMaxComposeBytes;
 
 bool read_only(const mRedactor* self) { return (GetWindowStyle(hwnd_of(self)) & TES_READONLY) != 0; }
 
@@ -311,7 +299,7 @@ bool texteditor_check_compose(mRedactor* self, char* why, size_t n) {
     int kept = clean_length(font, c->text, c->len);
     if (kept != c->len) return te_check_fail(why, n, "a composition of %d bytes keeps only %d of them", c->len, kept);
     int pos = 0;
-    while (pos < c->cursor) {
+    while (pos < c->cursor && pos < c->len) {
         int l = char_len(font, c->text + pos, c->len - pos);
         pos += l > 0 ? l : c->len - pos;
     }

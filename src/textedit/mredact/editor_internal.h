@@ -243,6 +243,17 @@ void texteditor_words_release(mRedactor* self);
 
 // --- the input method's composition (editor_compose.cpp) ---------------------------------------
 
+// The longest composition kept: longer ones are cut at a character.
+constexpr int kTeMaxComposeBytes = 2048;
+
+// A composition shown (mRedactor::compose).
+struct te_compose {
+    int len;     // bytes of text: 1 .. kTeMaxComposeBytes, none below 0x20 nor 0x7F, whole characters
+    int cursor;  // byte offset of the cursor in text, at a character boundary, 0 .. len
+    RECT band;   // the content rectangle last marked: left, top and bottom of its band (right unused)
+    char text[kTeMaxComposeBytes];
+};
+
 // HM_IMECOMPOSITION: wParam the action (TVKCOMP_*), lParam the record.
 LRESULT texteditor_compose_message(mRedactor* self, WPARAM action, LPARAM lParam);
 // Before a message reaches the editor: commits a composition that the
