@@ -35,6 +35,7 @@ static const MessageInfo k_messages[] = {
     M(HM_SETTEXT, USE_ANY, USE_IN_STR),
     M(HM_TIMER, USE_ANY, USE_ANY),
     M(HM_WANTINPUT, USE_ANY, USE_ANY),
+    M(HM_IMECOMPOSITION, USE_ANY, USE_NULL_ONLY),
     M(HM_QUIT, USE_ANY, USE_ANY),
     M(HM_USER, USE_ANY, USE_ANY),
 

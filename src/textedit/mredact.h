@@ -395,6 +395,9 @@ struct mRedactor {
         BOOL timer;
         int px, py;
     } gesture;
+    // The input method's composition (editor_compose.cpp): owned, null while
+    // none is shown. It is drawn at the caret and is not part of the text.
+    struct te_compose* compose;
 };
 
 struct mRedactorClass {

@@ -69,6 +69,7 @@ void mRedactor_destroy(mRedactor* self) {
     if (self->textLayout) tvkDeleteObject(self->textLayout);
     self->textLayout = nullptr;
     texteditor_extensions_free(self);
+    texteditor_compose_free(self);
     DestroyCaret(hwnd_of(self));
     gmControlClass.base.destroy(te_obj(self));
 }
@@ -192,6 +193,7 @@ void mRedactor_onPaint(mRedactor* self, HDC hdc, const CLIPRGN*) {
     TextEditorDrawLinesDecorative(self, hdc, self->offX, self->offY, view.right - view.left, view.bottom - view.top);
     ClipRectIntersect(hdc, &view);
     TE_LCALL(self, draw, hdc, self->offX, self->offY, self->visWidth, self->visHeight);
+    texteditor_compose_paint(self, hdc);
 }
 
 // --- font, size, focus --------------------------------------------------------------------

@@ -15,6 +15,7 @@
 // editor_decor.cpp    ruled lines under every visual line
 // editor_undo.cpp     the extensions' switch, undo and redo, the save point, the last change
 // editor_words.cpp    word keys, document ends, the kept column, the caret's end (extensions)
+// editor_compose.cpp  the input method's composition
 // te_words.cpp        word boundaries over the buffer's bytes (ICU)
 // undo_history.cpp    the undo history's steps and bytes
 // editor_check.cpp    the editor's checker
@@ -239,6 +240,33 @@ bool texteditor_mouse_timer(mRedactor* self, int id);
 void texteditor_word_around(mRedactor* self, int text_index, int* begin, int* end);
 // The word boundaries' state, when no extension asks for words any more.
 void texteditor_words_release(mRedactor* self);
+
+// --- the input method's composition (editor_compose.cpp) ---------------------------------------
+
+// The longest composition kept: longer ones are cut at a character.
+constexpr int kTeMaxComposeBytes = 2048;
+
+// A composition shown (mRedactor::compose).
+struct te_compose {
+    int len;     // bytes of text: 1 .. kTeMaxComposeBytes, none below 0x20 nor 0x7F, whole characters
+    int cursor;  // byte offset of the cursor in text, at a character boundary, 0 .. len
+    RECT band;   // the content rectangle last marked: left, top and bottom of its band (right unused)
+    char text[kTeMaxComposeBytes];
+};
+
+// HM_IMECOMPOSITION: wParam the action (TVKCOMP_*), lParam the record.
+LRESULT texteditor_compose_message(mRedactor* self, WPARAM action, LPARAM lParam);
+// Before a message reaches the editor: commits a composition that the
+// message's input interrupts (keys, typed characters, a press, losing the focus).
+void texteditor_compose_interrupt(mRedactor* self, int message, WPARAM wParam);
+// With a composition: the caret's content position inside it in *x, *y,
+// its band marked for repainting; false (nothing written) without one.
+bool texteditor_compose_caret(mRedactor* self, int* x, int* y);
+// Draws the composition and the rest of its line (the end of painting).
+void texteditor_compose_paint(mRedactor* self, HDC hdc);
+void texteditor_compose_free(mRedactor* self);  // destruction
+// The composition's text and cursor recomputed from its bytes.
+bool texteditor_check_compose(mRedactor* self, char* why, size_t n);
 
 // --- checking (editor_check.cpp) -------------------------------------------------------------
 
