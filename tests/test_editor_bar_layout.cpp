@@ -132,10 +132,7 @@ TEST_F(BarLayout, ResizeAndFontChangeEndAsTheLayoutAfterTheBar) {
     insert_then_top(b, text);
     expect_same(a, b, "resized");
 
-    // A larger font: the paragraphs no longer fit. (The text does not end
-    // with a line return: the empty last line keeps the height of the font it
-    // was laid out in when the font changes, a matter of its own.)
-    text.pop_back();
+    // A larger font: the paragraphs no longer fit.
     PLOGFONT big = CreateLogFontByName("DejaVu Sans", 30);
     ASSERT_NE(big, nullptr);
     TeEdit c(o), d(o);

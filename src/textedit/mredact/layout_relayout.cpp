@@ -734,12 +734,24 @@ void drop_stale_last_line(Relayout& r) {
     if (h > 0) r.hchange = true;
 }
 
+// The empty last line is as high as a line of the context's font. Nothing
+// re-lays it (it holds no bytes: a null-key line stays as it is), so it is
+// sized here after every relayout: a new one, and one that kept the height
+// of the font it was made in when the font changed. A height it loses or
+// gains at the bottom of the text is repainted.
 void size_empty_last_line(Relayout& r) {
     mTextLayout* self = r.self;
     if (!line_return_before(r.txtit, textlayout_get_str_count(self))) return;
     mTextLayoutNode* last = textlayout_get_last_node(self);
-    if (last && last->str_count == 0 && last->height <= 0)
-        textlayout_set_line_key(last, te_line_key{0, 0, 0, textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT), 0});
+    const int height = textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT);
+    if (!last || last->str_count != 0 || last->height == height) return;
+    const int old = last->height;
+    textlayout_set_line_key(last, te_line_key{0, 0, 0, height, 0});
+    if (old <= 0) return;  // a new line: phase 2 marked its height change
+    r.hchange = true;
+    const int64_t top = textlayout_get_total_height(self) - height;
+    RECT rc = {0, te_sat(top), r.maxwidth, te_sat(top + (old > height ? old : height))};
+    append_updaterc(self, &rc);
 }
 
 // A relayout that could not finish: its log is taken back from the last
