@@ -835,6 +835,18 @@ bool relayout_region(Relayout& r, int begin) {
     return prepare_empty_last_line(r);
 }
 
+// The lines of the text from its start, at the layout's width, are higher
+// than `limit` pixels: measured without touching the tree.
+bool overflows(Relayout& r, int64_t limit) {
+    TE_ICALL(r.txtit, reset, 0);
+    for (int64_t h = 0; h <= limit;) {
+        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        if (key.str_count <= 0) return false;
+        h += key.height;
+    }
+    return true;
+}
+
 }  // namespace
 
 void append_updaterc(mTextLayout* self, const RECT* rc) {
@@ -845,6 +857,7 @@ void append_updaterc(mTextLayout* self, const RECT* rc) {
 
 bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount) {
     if (!self || !textlayout_root(self)) return false;
+    self->overflow_stopped = FALSE;
     int count = textlayout_buffer_count(self);
     int total = textlayout_get_str_count(self);
     if (self->relayout_pending || !change_fits(begin, delCount, insertCount, count, total)) {
@@ -866,6 +879,11 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
+    if (self->overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
+        overflows(r, self->overflow_limit)) {
+        self->overflow_stopped = TRUE;
+        return false;
+    }
     const int64_t old_height = self->old_height, new_height = self->new_height;
     if (!relayout_region(r, begin)) {
         undo(r);
