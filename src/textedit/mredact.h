@@ -177,11 +177,12 @@ struct mTextLayout {
     // not finish for want of memory or a device context: the lines are those
     // of the last layout that did, and the next change lays out the whole text.
     BOOL relayout_pending;
-    // Set by the editor around a layout of the whole text that would be done
+    // Set by the editor before a layout of the whole text that would be done
     // again at a narrower width should its lines overflow the view: above 0,
-    // such a relayout first measures the text's first lines, and when they
-    // are higher than this it stops before changing anything, answering false
-    // with overflow_stopped set (a reset then leaves nothing pending).
+    // the next relayout (which clears it) first measures the text's first
+    // lines when it lays out the whole text, and when they are higher than
+    // this it stops before changing anything, answering false with
+    // overflow_stopped set (a reset then leaves nothing pending).
     int64_t overflow_limit;
     BOOL overflow_stopped;
     // While a change is laid out: its text iterator and device context, which

@@ -857,6 +857,10 @@ void append_updaterc(mTextLayout* self, const RECT* rc) {
 
 bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount) {
     if (!self || !textlayout_root(self)) return false;
+    // The watch is for this relayout alone, not one nested in what the
+    // context does when told of it.
+    const int64_t overflow_limit = self->overflow_limit;
+    self->overflow_limit = 0;
     self->overflow_stopped = FALSE;
     int count = textlayout_buffer_count(self);
     int total = textlayout_get_str_count(self);
@@ -879,8 +883,8 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
-    if (self->overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
-        overflows(r, self->overflow_limit)) {
+    if (overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
+        overflows(r, overflow_limit)) {
         self->overflow_stopped = TRUE;
         return false;
     }
