@@ -8,6 +8,13 @@
 //                        wrapped control: laid out at the full width, then
 //                        again once the vertical bar is in (what a load cost
 //                        before a load took the bar's width in advance)
+//   AppLoadParagraph     one 10 MB paragraph of words set into a fresh wrapped
+//                        control: too few line returns to tell in advance, its
+//                        layout at the full width stops once the lines overflow
+//                        the view and starts again at the width the bar leaves
+//   AppLoadParagraphInserted  the same paragraph inserted: laid out whole at
+//                        the full width, then again once the bar is in (what
+//                        setting it cost before)
 //   AppResize            the wrapped control's width changed by 20 px, and back
 //   AppFontChange        the wrapped control's font changed between 12 and 13 px
 //   CaretJump            TEM_SETCARETPOS to a random paragraph, the view
@@ -44,6 +51,20 @@ std::unique_ptr<Editor> app_editor(bool wrap) {
                                                   .bars = TES_AUTOSCROLL | HWS_VSCROLL | HWS_HSCROLL});
 }
 
+// One paragraph of words, 10 MB, no line return.
+const std::string& paragraph() {
+    static const std::string text = [] {
+        std::string s;
+        bench_docs::Rng r(11);
+        while (s.size() < (size_t)10 << 20) {
+            bench_docs::append_word(s, r);
+            s += ' ';
+        }
+        return s;
+    }();
+    return text;
+}
+
 // A loaded control kept for the benchmarks that do not load.
 Editor* loaded(bool wrap) {
     static std::unique_ptr<Editor> kept[2];
@@ -56,8 +77,8 @@ Editor* loaded(bool wrap) {
     return e.get();
 }
 
-void BM_AppLoad(benchmark::State& state, bool wrap, bool insert) {
-    const std::string& text = document();
+void BM_AppLoad(benchmark::State& state, bool wrap, bool insert, const std::string& (*doc)()) {
+    const std::string& text = doc();
     int lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -120,9 +141,11 @@ void BM_CaretJump(benchmark::State& state, bool wrap, bool paint) {
     }
 }
 
-BENCHMARK_CAPTURE(BM_AppLoad, nowrap, false, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_AppLoad, wrapped, true, false)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK_CAPTURE(BM_AppLoad, wrappedInserted, true, true)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_AppLoad, nowrap, false, false, document)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_AppLoad, wrapped, true, false, document)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_AppLoad, wrappedInserted, true, true, document)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_AppLoad, paragraph, true, false, paragraph)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_AppLoad, paragraphInserted, true, true, paragraph)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_AppResize)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_AppFontChange)->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK_CAPTURE(BM_CaretJump, nowrap, false, false)->Unit(benchmark::kMicrosecond);

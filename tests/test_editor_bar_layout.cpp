@@ -87,6 +87,12 @@ std::string lines(int n, const std::string& each) {
     return s;
 }
 
+std::string repeat(int n, const std::string& each) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += each;
+    return s;
+}
+
 const Case k_cases[] = {
     {"many short paragraphs", "test", 200, 100, {0, 0, 0, 0}, lines(40, "line ")},
     // 23 characters fit 184 px; 22 once the bar takes 12.
@@ -94,8 +100,15 @@ const Case k_cases[] = {
     {"margins", "test", 200, 100, {5, 3, 7, 2}, lines(30, "margins and wrapping ")},
     {"multi-byte", "test-utf8", 150, 90, {0, 0, 0, 0}, lines(20, "\xE4\xB8\xAD\xE6\x96\x87 text \xC3\xA9 ")},
     {"narrower than a character once the bar is in", "test", 18, 60, {0, 0, 0, 0}, lines(10, "ab")},
-    // Too few paragraphs to be sure in advance: laid out twice, as before.
+    // Too few paragraphs to be sure in advance: the layout at the full width
+    // stops once its lines overflow the view, and starts again narrowed.
     {"one long paragraph", "test", 200, 60, {0, 0, 0, 0}, std::string(600, 'w')},
+    {"a few long paragraphs", "test", 200, 100, {0, 0, 0, 0}, lines(2, std::string(300, 'p') + " words ")},
+    {"long multi-byte paragraph", "test-gbk", 150, 90, {0, 3, 0, 2}, std::string(400, 'a') + repeat(60, "\xB0\xA1 ")},
+    {"long paragraph in DejaVu Sans", "DejaVu Sans", 200, 100, {0, 0, 0, 0}, repeat(40, "word e\xCC\x81 ")},
+    // 5 lines of 23 characters fill 90 px; only the empty last line overflows.
+    {"filled by wrapping, overflowing by the last line", "test", 200, 90, {0, 0, 0, 0}, std::string(23 * 5, 'f') + "\n"},
+    {"a long paragraph that fits", "test", 200, 100, {0, 0, 0, 0}, std::string(23 * 5, 'f')},
     {"fits", "test", 200, 100, {0, 0, 0, 0}, lines(3, "short ")},
 };
 
@@ -120,38 +133,39 @@ TEST_F(BarLayout, SetTextEndsAsTheLayoutAfterTheBar) {
 }
 
 TEST_F(BarLayout, ResizeAndFontChangeEndAsTheLayoutAfterTheBar) {
-    std::string text = lines(12, "resized paragraph ");
-    // Both top-level windows are made for the smaller control, so that
-    // their surfaces compare.
-    TeEditOptions o{.style = TES_AUTOWRAP | TES_AUTOSCROLL, .width = 200, .height = 120};
-    TeEdit a(o), b(o);
-    a.resize(200, 300);
-    a.set_text(text);  // 12 paragraphs of two lines each fit 300 px
-    ASSERT_FALSE(bar(a, HSB_VERT).shown);
-    a.resize(200, 120);
-    insert_then_top(b, text);
-    expect_same(a, b, "resized");
+    // Twelve paragraphs of two lines each, and two long paragraphs of six
+    // lines each (too few line returns to tell): both fit 300 px.
+    for (const std::string& text : {lines(12, "resized paragraph "), lines(2, repeat(8, "resized paragraph "))}) {
+        SCOPED_TRACE(text.substr(0, 40));
+        // Both top-level windows are made for the smaller control, so that
+        // their surfaces compare.
+        TeEditOptions o{.style = TES_AUTOWRAP | TES_AUTOSCROLL, .width = 200, .height = 120};
+        TeEdit a(o), b(o);
+        a.resize(200, 300);
+        a.set_text(text);
+        ASSERT_FALSE(bar(a, HSB_VERT).shown);
+        a.resize(200, 120);
+        insert_then_top(b, text);
+        expect_same(a, b, "resized");
 
-    // A larger font: the paragraphs no longer fit. (The text does not end
-    // with a line return: the empty last line keeps the height of the font it
-    // was laid out in when the font changes, a matter of its own.)
-    text.pop_back();
-    PLOGFONT big = CreateLogFontByName("DejaVu Sans", 30);
-    ASSERT_NE(big, nullptr);
-    TeEdit c(o), d(o);
-    c.set_text(text.substr(0, 60));
-    ASSERT_FALSE(bar(c, HSB_VERT).shown);
-    c.set_text(text);
-    c.resize(200, 400);  // nothing overflows 400 px yet...
-    ASSERT_FALSE(bar(c, HSB_VERT).shown);
-    SetWindowFont(c.edit, big);  // ...but in the larger font it does
-    d.resize(200, 400);
-    SetWindowFont(d.edit, big);
-    insert_then_top(d, text);
-    expect_same(c, d, "font changed");
-    SetWindowFont(c.edit, GetSystemFont());
-    SetWindowFont(d.edit, GetSystemFont());
-    DestroyLogFont(big);
+        // A larger font: the paragraphs no longer fit.
+        PLOGFONT big = CreateLogFontByName("DejaVu Sans", 30);
+        ASSERT_NE(big, nullptr);
+        TeEdit c(o), d(o);
+        c.set_text(text.substr(0, 60));
+        ASSERT_FALSE(bar(c, HSB_VERT).shown);
+        c.set_text(text);
+        c.resize(200, 400);  // nothing overflows 400 px yet...
+        ASSERT_FALSE(bar(c, HSB_VERT).shown);
+        SetWindowFont(c.edit, big);  // ...but in the larger font it does
+        d.resize(200, 400);
+        SetWindowFont(d.edit, big);
+        insert_then_top(d, text);
+        expect_same(c, d, "font changed");
+        SetWindowFont(c.edit, GetSystemFont());
+        SetWindowFont(d.edit, GetSystemFont());
+        DestroyLogFont(big);
+    }
 }
 
 }  // namespace

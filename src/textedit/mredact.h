@@ -177,6 +177,14 @@ struct mTextLayout {
     // not finish for want of memory or a device context: the lines are those
     // of the last layout that did, and the next change lays out the whole text.
     BOOL relayout_pending;
+    // Set by the editor before a layout of the whole text that would be done
+    // again at a narrower width should its lines overflow the view: above 0,
+    // the next relayout (which clears it) first measures the text's first
+    // lines when it lays out the whole text, and when they are higher than
+    // this it stops before changing anything, answering false with
+    // overflow_stopped set (a reset then leaves nothing pending).
+    int64_t overflow_limit;
+    BOOL overflow_stopped;
     // While a change is laid out: its text iterator and device context, which
     // every measuring during the change borrows (layout_scope.h); null else.
     te_text_scope* held_scope;

@@ -175,8 +175,13 @@ int mRedactor_setText(mRedactor* self, const char* text) {
     // A title's lines are laid out again only from where the text begins:
     // the view may narrow for the bar only when the text is laid out whole.
     int wide = self->visWidth;
-    bool narrowed = start == 0 && texteditor_narrow_for_bar(self, text, len);
-    int result = replace_converted(self, TE_EDIT_RESET, start, count > 0 ? count : 0, text, len);
+    int result = -1;
+    auto lay = [&] { result = replace_converted(self, TE_EDIT_RESET, start, count > 0 ? count : 0, text, len); };
+    bool narrowed = false;
+    if (start == 0)
+        narrowed = texteditor_layout_whole(self, text, len, lay);
+    else
+        lay();
     if (narrowed) {
         if (result < 0) self->visWidth = wide;  // the lines are those of the old text, at the old width
         _update_content_view(self, FALSE);      // the view matches the client area again

@@ -137,6 +137,29 @@ void _update_scrollbar(mRedactor* self);
 // it ends up after the bar appears. `text` (len bytes) is the text about to
 // be set; null: the text in the buffer.
 bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len);
+// A text with too few line returns to be sure may still overflow by its
+// wrapped lines: texteditor_watch_for_bar has the layout of the whole text
+// that follows stop, changing nothing, as soon as its first lines are higher
+// than the view (true when the bar may come in, the watch then set);
+// texteditor_stopped_for_bar ends the watch and answers whether the layout
+// stopped so, the view then narrowed for the bar, to be laid out again.
+bool texteditor_watch_for_bar(mRedactor* self);
+bool texteditor_stopped_for_bar(mRedactor* self);
+// Lays the whole text out by lay() once, at the width the view has after
+// the bar comes in or not: `text` (len bytes) is the text lay() sets, null
+// the text in the buffer. True when the view was narrowed for the bar.
+template <class Lay>
+bool texteditor_layout_whole(mRedactor* self, const char* text, int len, Lay lay) {
+    if (texteditor_narrow_for_bar(self, text, len)) {
+        lay();
+        return true;
+    }
+    const bool watched = texteditor_watch_for_bar(self);
+    lay();
+    if (!watched || !texteditor_stopped_for_bar(self)) return false;
+    lay();
+    return true;
+}
 void _make_caret_visible(mRedactor* self, int x, int y, int width, int height);
 void _update_scroll_region(mRedactor* self, int d, int p, int code, BOOL bHScroll);
 void _update_content_dirty_region(mRedactor* self);

@@ -108,14 +108,22 @@ static long long line_returns(const char* text, int len, long long enough) {
     return n;
 }
 
-bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len) {
-    if (!te_editor_ready(self) || self->scrollBarMode != VOR_TEF_SCROLLBAR_AUTO) return false;
+// The view's width once the vertical bar is in, when a layout of the whole
+// text may still bring the bar in: the automatic mode, a wrapped text, no bar
+// shown yet, and a view that the bar narrows. 0 otherwise.
+static int width_with_bar(mRedactor* self, const FONTMETRICS& fm) {
+    if (!te_editor_ready(self) || self->scrollBarMode != VOR_TEF_SCROLLBAR_AUTO) return 0;
     HWND hwnd = hwnd_of(self);
-    if (!(GetWindowStyle(hwnd) & TES_AUTOWRAP) || bar_shown(hwnd, HSB_VERT) || bar_shown(hwnd, HSB_HORZ)) return false;
-    FONTMETRICS fm = font_metrics(self);
+    if (!(GetWindowStyle(hwnd) & TES_AUTOWRAP) || bar_shown(hwnd, HSB_VERT) || bar_shown(hwnd, HSB_HORZ)) return 0;
     int narrow, h;
     view_size(self, fm, TVK_SCROLLBAR_SIZE, &narrow, &h);
-    if (narrow == self->visWidth) return false;
+    return narrow == self->visWidth ? 0 : narrow;
+}
+
+bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len) {
+    FONTMETRICS fm = font_metrics(self);
+    int narrow = width_with_bar(self, fm);
+    if (narrow == 0) return false;
     // Every paragraph closed by a line return takes at least one line, and
     // every line is at least a font height plus the line space high.
     long long line = (long long)fm.font_height + mRedactor_getMetrics(self, TEXTMETRICS_LINESPACE);
@@ -124,6 +132,23 @@ bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len) {
     long long paras = text ? line_returns(text, len, enough)
                            : std::min<long long>(enough, textlayout_para_count(self->textLayout));
     if (paras * line <= self->visHeight) return false;
+    self->visWidth = narrow;
+    return true;
+}
+
+bool texteditor_watch_for_bar(mRedactor* self) {
+    if (width_with_bar(self, font_metrics(self)) == 0) return false;
+    self->textLayout->overflow_limit = self->visHeight;
+    return true;
+}
+
+bool texteditor_stopped_for_bar(mRedactor* self) {
+    mTextLayout* layout = self->textLayout;
+    layout->overflow_limit = 0;
+    if (!layout->overflow_stopped) return false;
+    layout->overflow_stopped = FALSE;
+    int narrow = width_with_bar(self, font_metrics(self));
+    if (narrow == 0) return false;
     self->visWidth = narrow;
     return true;
 }
@@ -144,8 +169,7 @@ void _update_content_view(mRedactor* self, BOOL bresetContent) {
     self->visHeight = h;
 
     if (relayout && te_buffer_count(self) > 0) {
-        texteditor_narrow_for_bar(self, nullptr, 0);
-        TE_LCALL(self, reset);
+        texteditor_layout_whole(self, nullptr, 0, [self] { TE_LCALL(self, reset); });
         if ((GetWindowStyle(hwnd) & TES_TITLE) && self->title_idx > 0)
             texteditor_update_title(self);
         else

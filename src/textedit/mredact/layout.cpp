@@ -99,6 +99,7 @@ static int char_boundary(mTextLayout* self, int index) {
 
 void mTextLayout_reset(mTextLayout* self) {
     if (!self) return;
+    self->overflow_stopped = FALSE;
     // The font or the width may have changed: no index describes the lines
     // any more (a line without one is measured from its start).
     textlayout_index_drop_all(self);
@@ -106,8 +107,9 @@ void mTextLayout_reset(mTextLayout* self) {
     te_scope_hold hold(self, &sc);
     if (!sc.ready() || !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {
         // The lines stay those of the old font or width, and so do the
-        // positions measured on them.
-        self->relayout_pending = TRUE;
+        // positions measured on them; they are current still when the
+        // relayout stopped on an overflow, before changing anything.
+        if (!self->overflow_stopped) self->relayout_pending = TRUE;
         return;
     }
     self->cursor = char_boundary(self, self->cursor);

@@ -762,12 +762,24 @@ void drop_stale_last_line(Relayout& r) {
     if (h > 0) r.hchange = true;
 }
 
+// The empty last line is as high as a line of the context's font. Nothing
+// re-lays it (it holds no bytes: a null-key line stays as it is), so it is
+// sized here after every relayout: a new one, and one that kept the height
+// of the font it was made in when the font changed. A height it loses or
+// gains at the bottom of the text is repainted.
 void size_empty_last_line(Relayout& r) {
     mTextLayout* self = r.self;
     if (!line_return_before(r.txtit, textlayout_get_str_count(self))) return;
     mTextLayoutNode* last = textlayout_get_last_node(self);
-    if (last && last->str_count == 0 && last->height <= 0)
-        textlayout_set_line_key(last, te_line_key{0, 0, 0, textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT), 0});
+    const int height = textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT);
+    if (!last || last->str_count != 0 || last->height == height) return;
+    const int old = last->height;
+    textlayout_set_line_key(last, te_line_key{0, 0, 0, height, 0});
+    if (old <= 0) return;  // a new line: phase 2 marked its height change
+    r.hchange = true;
+    const int64_t top = textlayout_get_total_height(self) - height;
+    RECT rc = {0, te_sat(top), r.maxwidth, te_sat(top + (old > height ? old : height))};
+    append_updaterc(self, &rc);
 }
 
 // A relayout that could not finish: its log is taken back from the last
@@ -855,6 +867,18 @@ bool relayout_region(Relayout& r, int begin) {
     return prepare_empty_last_line(r);
 }
 
+// The lines of the text from its start, at the layout's width, are higher
+// than `limit` pixels: measured without touching the tree.
+bool overflows(Relayout& r, int64_t limit) {
+    TE_ICALL(r.txtit, reset, 0);
+    for (int64_t h = 0; h <= limit;) {
+        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        if (key.str_count <= 0) return false;
+        h += key.height;
+    }
+    return true;
+}
+
 }  // namespace
 
 void append_updaterc(mTextLayout* self, const RECT* rc) {
@@ -865,6 +889,11 @@ void append_updaterc(mTextLayout* self, const RECT* rc) {
 
 bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount) {
     if (!self || !textlayout_root(self)) return false;
+    // The watch is for this relayout alone, not one nested in what the
+    // context does when told of it.
+    const int64_t overflow_limit = self->overflow_limit;
+    self->overflow_limit = 0;
+    self->overflow_stopped = FALSE;
     int count = textlayout_buffer_count(self);
     int total = textlayout_get_str_count(self);
     if (self->relayout_pending || !change_fits(begin, delCount, insertCount, count, total)) {
@@ -886,6 +915,13 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
+    // Lines broken at words or clusters end at or before the character fit,
+    // so a text that overflows by characters overflows with them too.
+    if (overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
+        overflows(r, overflow_limit)) {
+        self->overflow_stopped = TRUE;
+        return false;
+    }
     // Word wrapping asks ICU for breaks: the iterator is made first, and a
     // break that wanted memory it could not have fails the relayout as a
     // line that could not be added does (lines broken without it would not
