@@ -872,7 +872,7 @@ bool relayout_region(Relayout& r, int begin) {
 bool overflows(Relayout& r, int64_t limit) {
     TE_ICALL(r.txtit, reset, 0);
     for (int64_t h = 0; h <= limit;) {
-        const te_line_key key = textlayout_measure_line(r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        const te_line_key key = textlayout_measure_text_line(r.self, r.txtit, r.hdc, -1, &r.limit, r.linespace);
         if (key.str_count <= 0) return false;
         h += key.height;
     }
@@ -915,13 +915,6 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
-    // Lines broken at words or clusters end at or before the character fit,
-    // so a text that overflows by characters overflows with them too.
-    if (overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
-        overflows(r, overflow_limit)) {
-        self->overflow_stopped = TRUE;
-        return false;
-    }
     // Word wrapping asks ICU for breaks: the iterator is made first, and a
     // break that wanted memory it could not have fails the relayout as a
     // line that could not be added does (lines broken without it would not
@@ -931,6 +924,14 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
         if (!self->line_breaks) return false;
         te_words_take_failure(self->line_breaks);
     }
+    if (overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
+        overflows(r, overflow_limit)) {
+        self->overflow_stopped = TRUE;
+        return false;
+    }
+    // A break the watch could not have for lack of memory only made it stop
+    // later; it is no failure of the relayout.
+    if (self->line_breaks) te_words_take_failure(self->line_breaks);
     const int64_t old_height = self->old_height, new_height = self->new_height;
     if (!relayout_region(r, begin) || (self->line_breaks && te_words_take_failure(self->line_breaks))) {
         undo(r);
