@@ -132,6 +132,24 @@ TEST_F(BarLayout, SetTextEndsAsTheLayoutAfterTheBar) {
     }
 }
 
+// With word wrap, spaces at the end of a line hang past the width: the text
+// below breaks into many lines by characters but fits the view in three by
+// words, so the layout at the full width must not stop as if it overflowed.
+// The long-word cases break by characters under word wrap too.
+TEST_F(BarLayout, WordWrapOverflowsAsItsOwnLinesDo) {
+    const std::string hanging = repeat(2, std::string(21, 'a') + std::string(30, ' ')) + std::string(21, 'a');
+    const std::string overflowing = repeat(4, std::string(21, 'a') + std::string(30, ' '));
+    for (const std::string& text : {hanging, overflowing, std::string(600, 'w')}) {
+        SCOPED_TRACE(text.size());
+        TeEditOptions o{.style = TES_AUTOWRAP | TES_AUTOSCROLL, .width = 200, .height = 60};
+        TeEdit a(o), b(o);
+        for (TeEdit* h : {&a, &b}) h->send(TEM_SETEXTENSIONS, TEX_WORDWRAP, TEX_WORDWRAP);
+        a.set_text(text);
+        insert_then_top(b, text);
+        expect_same(a, b, "word wrap");
+    }
+}
+
 TEST_F(BarLayout, ResizeAndFontChangeEndAsTheLayoutAfterTheBar) {
     // Twelve paragraphs of two lines each, and two long paragraphs of six
     // lines each (too few line returns to tell): both fit 300 px.
