@@ -625,6 +625,9 @@ public:
         SetFocus(h_.edit);
         if (marks) h_.send(TEM_SETEXTENSIONS, TEX_INKMARGIN, TEX_INKMARGIN);
         h_.replace_all(te_numbered_lines(30, 3));
+        // The text went into the buffer directly, which moves the caret to
+        // its end but not the view: start from a state the invariants hold in.
+        h_.set_cursor(0, false);
         h_.paint();
     }
 
