@@ -183,6 +183,9 @@ struct mTextLayout {
     // The position indexes of the long unwrapped lines, by leaf; null until
     // the first one. Owned.
     struct te_index_table* line_index;
+    DWORD extensions;  // the editor's TEX_* bits; a change of one that lays lines out differently resets the layout
+    // Cluster boundaries (TEX_CLUSTERS): made at the first question, owned.
+    struct te_words* clusters;
 };
 
 struct mTextLayoutClass {
@@ -251,7 +254,8 @@ struct mTextLayoutClass {
 #define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
 #define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE)  // every extension of this build
+#define TEX_CLUSTERS 0x0020u    // the caret, hit tests, removals and line breaks by grapheme cluster
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_CLUSTERS)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001

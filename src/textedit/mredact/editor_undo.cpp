@@ -56,6 +56,25 @@ void texteditor_extensions_free(mRedactor* self) {
 
 // --- the switch ------------------------------------------------------------------------
 
+// The layout's copy of the bits. Lines break by cluster with TEX_CLUSTERS,
+// which matters only where they wrap: a wrapping layout is laid out again
+// when it changes.
+static void follow_layout_bits(mRedactor* self, DWORD want) {
+    mTextLayout* l = self->textLayout;
+    if (!l) return;
+    constexpr DWORD kLayoutBits = TEX_CLUSTERS;
+    DWORD changed = (l->extensions ^ want) & kLayoutBits;
+    l->extensions = want;
+    if (!(want & TEX_CLUSTERS)) {
+        te_words_free(l->clusters);
+        l->clusters = nullptr;
+    }
+    if (changed && (GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP) && te_buffer_count(self) > 0) {
+        _update_content_view(self, TRUE);
+        InvalidateRect(hwnd_of(self), nullptr, TRUE);
+    }
+}
+
 // Turns the bits of `mask` to `values`; a bit whose state cannot be had (no
 // memory for the history) stays off. Returns the previous set.
 static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
@@ -74,6 +93,7 @@ static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
     if (!(want & TEX_UNDO)) free_history(self);
     if (!(want & (TEX_WORDKEYS | TEX_MOUSE))) texteditor_words_release(self);
     self->extensions = want;
+    follow_layout_bits(self, want);
     return old;
 }
 

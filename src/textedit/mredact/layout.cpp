@@ -51,6 +51,8 @@ static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
 
 static void mTextLayout_destroy(mTextLayout* self) {
     textlayout_index_drop_all(self);
+    te_words_free(self->clusters);
+    self->clusters = nullptr;
     if (self->dirty_area) {
         DestroyClipRgn(self->dirty_area);
         self->dirty_area = nullptr;

@@ -42,17 +42,24 @@ te_charset te_charset_of(const char* name) {
     return TE_CS_LATIN1;
 }
 
-te_words* te_words_new() {
+namespace {
+
+te_words* new_iterator(UBreakIteratorType type) {
     auto* w = static_cast<te_words*>(tvkCalloc(1, sizeof(te_words)));
     if (!w) return nullptr;
     UErrorCode st = U_ZERO_ERROR;
-    w->bi = ubrk_open(UBRK_WORD, "", nullptr, 0, &st);
+    w->bi = ubrk_open(type, "", nullptr, 0, &st);
     if (U_FAILURE(st)) {
         te_words_free(w);
         return nullptr;
     }
     return w;
 }
+
+}  // namespace
+
+te_words* te_words_new() { return new_iterator(UBRK_WORD); }
+te_words* te_clusters_new() { return new_iterator(UBRK_CHARACTER); }
 
 void te_words_free(te_words* w) {
     if (!w) return;
@@ -148,6 +155,27 @@ bool view_segment(UBreakIterator* bi, const View& v, int at, int* begin, int* en
     *end = v.byte(e);
     *sure = v.sure(*begin) && v.sure(*end);
     return word;
+}
+
+// A boundary of the view near `at` (te_edge); an end of the view when there
+// is none that way.
+int view_edge(UBreakIterator* bi, const View& v, int at, te_edge edge, bool* sure) {
+    int32_t p = v.native(at);
+    int32_t b;
+    if (edge == TE_EDGE_AFTER)
+        b = ubrk_following(bi, p);
+    else if (edge == TE_EDGE_FLOOR && v.byte(p) == at && ubrk_isBoundary(bi, p))
+        b = p;
+    else
+        b = ubrk_preceding(bi, p);
+    if (b == UBRK_DONE) {
+        bool forward = edge == TE_EDGE_AFTER;
+        *sure = forward ? v.hi == v.len : v.lo == 0;
+        return forward ? v.hi : v.lo;
+    }
+    int r = v.byte(b);
+    *sure = v.sure(r);
+    return r;
 }
 
 // --- the converted window ----------------------------------------------------------
@@ -263,4 +291,15 @@ bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int
     });
     if (!ok) *begin = *end = at < 0 ? 0 : at > len ? len : at;
     return ok && word;
+}
+
+int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge) {
+    if (len <= 0) return 0;
+    if (at <= 0 && edge != TE_EDGE_AFTER) return 0;
+    if (at >= len && edge != TE_EDGE_BEFORE) return len;
+    int r = -1;
+    bool ok = ask_words(w, cs, text, len, at, [&](const View& v, bool* sure) {
+        r = view_edge(w->bi, v, at, edge, sure);
+    });
+    return ok ? r : -1;
 }

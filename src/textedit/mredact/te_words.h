@@ -1,5 +1,6 @@
-// Word boundaries over the bytes of a text (Unicode word boundaries, UAX #29,
-// from ICU), for the word keys and word selection of the editor.
+// Word and grapheme-cluster boundaries over the bytes of a text (Unicode text
+// segmentation, UAX #29, from ICU), for the word keys and word selection of
+// the editor, and for its caret moves and line breaks by cluster.
 //
 // UTF-8 text is read in place through a UText over its bytes; ISO-8859-1
 // (byte = code point) and GBK text are converted a window at a time, the
@@ -37,3 +38,24 @@ int te_words_stop(te_words* w, te_charset cs, const char* text, int len, int at,
 // true when it is a word, false for spaces, punctuation or a line return
 // (the segment is still given), or when ICU failed (*begin = *end = at).
 bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int at, int* begin, int* end);
+
+// --- grapheme clusters ---------------------------------------------------------------
+//
+// A cluster is what a reader takes for one character: a letter with the
+// combining marks that follow it, a Hangul syllable of conjoining jamo, an
+// emoji with its modifiers and the emoji joined to it by zero-width joiners,
+// a pair of regional indicators (UAX #29 extended grapheme clusters).
+
+// A new iterator of cluster boundaries, or null when ICU or the memory cannot
+// give one. It is freed with te_words_free and serves te_clusters_edge only.
+te_words* te_clusters_new();
+
+enum te_edge {
+    TE_EDGE_BEFORE,  // the last boundary before `at`
+    TE_EDGE_AFTER,   // the first boundary after `at`
+    TE_EDGE_FLOOR,   // `at` when it is a boundary, else the last one before it
+};
+
+// A cluster boundary near byte `at` of the `len` bytes of `text` (the two ends
+// of the text are boundaries): at least 0, at most len. -1 when ICU failed.
+int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge);
