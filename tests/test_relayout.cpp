@@ -504,23 +504,29 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
 
 // Random bytes for a font: plain text, spaces, tabs, line returns (also as
 // carriage returns), multi-byte characters, invalid and cut-short sequences,
-// rarely a zero byte.
-std::string random_piece(std::mt19937& rng, const std::string& font, int zero_share = 1) {
+// rarely a zero byte; with `clusters`, UTF-8 text also gets the parts of
+// grapheme clusters (combining marks, conjoining jamo, emoji, skin tones,
+// zero-width joiners, regional indicators).
+std::string random_piece(std::mt19937& rng, const std::string& font, int zero_share = 1, bool clusters = false) {
+    static const char* joining[] = {"\xCC\x81", "\xCC\xA3", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8",
+                                    "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBD", "\xE2\x80\x8D", "\xF0\x9F\x87\xAB"};
     static const char* common[] = {"a", "b", "W", "i", " ", "  ", "\t", "\n", "\n", "\r", "word ", "xyz"};
     static const char* utf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE4",
                                  "\xE4\xB8", "\xC3"};
     static const char* gbk[] = {"\xB0\xA1", "\xD6\xD0", "\x81\x40", "\xB0", "\x80", "\xFF", "\x81"};
     int r = (int)(rng() % 100);
     if (r < zero_share) return std::string(1, '\0');
+    if (clusters && font != "test" && font != "test-gbk" && r < 30) return joining[rng() % (sizeof joining / sizeof *joining)];
     if (font == "test-utf8" && r < 35) return utf8[rng() % (sizeof utf8 / sizeof *utf8)];
     if (font == "test-gbk" && r < 35) return gbk[rng() % (sizeof gbk / sizeof *gbk)];
     if (font == "test" && r < 10) return std::string(1, (char)(0x80 + rng() % 0x80));
     return common[rng() % (sizeof common / sizeof *common)];
 }
 
-std::string random_text(std::mt19937& rng, const std::string& font, int pieces, int zero_share = 1) {
+std::string random_text(std::mt19937& rng, const std::string& font, int pieces, int zero_share = 1,
+                        bool clusters = false) {
     std::string s;
-    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font, zero_share);
+    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font, zero_share, clusters);
     return s;
 }
 
@@ -528,6 +534,7 @@ struct DiffConfig {
     const char* font;
     int width;
     int zero_share = 1;  // percent of the random pieces that are a zero byte
+    DWORD extensions = 0;  // the layout's TEX_* bits
 };
 
 // Runs `steps` random replaces; returns false at the first disagreement.
@@ -536,6 +543,8 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
     std::mt19937 rng(seed);
     LayoutPair p(cfg.font, cfg.width);
     ASSERT_TRUE(p.ok());
+    p.layout->extensions = cfg.extensions;
+    const bool clusters = (cfg.extensions & TEX_CLUSTERS) != 0;
     for (int step = 0; step < steps; ++step) {
         int count = p.count();
         int at = (int)(rng() % (uint32_t)(count + 1));
@@ -550,8 +559,8 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
             at = 0;  // now and then everything goes
             del = count;
         }
-        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40), cfg.zero_share)
-                                    : random_text(rng, cfg.font, (int)(rng() % 4), cfg.zero_share);
+        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40), cfg.zero_share, clusters)
+                                    : random_text(rng, cfg.font, (int)(rng() % 4), cfg.zero_share, clusters);
         if (rng() % 50 == 0) {
             // The editor lays out again after a font or width change.
             p.ctx->max_width = rng() % 3 == 0 ? TE_NO_WRAP : (int)(rng() % 200) + 1;
@@ -601,6 +610,17 @@ const DiffConfig kConfigs[] = {
 TEST(RelayoutDifferential, RandomReplacesMatchAFreshLayout) {
     uint32_t seed = 1000;
     for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, 2500, 1500);
+}
+
+// Lines broken by grapheme cluster (TEX_CLUSTERS): a change can join the
+// cluster before it, so the line before may give its last cluster away.
+TEST(RelayoutDifferential, ClusterBreaksMatchAFreshLayout) {
+    const DiffConfig configs[] = {{"test-utf8", 5, 1, TEX_CLUSTERS},   {"test-utf8", 40, 1, TEX_CLUSTERS},
+                                  {"test-utf8", 72, 1, TEX_CLUSTERS},  {"test-utf8", TE_NO_WRAP, 1, TEX_CLUSTERS},
+                                  {"test", 37, 1, TEX_CLUSTERS},       {"test-gbk", 30, 1, TEX_CLUSTERS},
+                                  {"DejaVu Sans", 60, 1, TEX_CLUSTERS}};
+    uint32_t seed = 4000;
+    for (const DiffConfig& cfg : configs) run_differential(cfg, seed++, 2500, 1500);
 }
 
 // Texts where a third of the pieces are zero bytes: lines of one byte that
