@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <random>
+
 #include "support/editor_fixture.h"
 #include "textedit/mredact/te_words.h"
 
@@ -363,6 +368,70 @@ TEST_F(EditorClusters, ConvertedWindowsAgreeWithTheWholeText) {
     EXPECT_EQ(te_clusters_edge(w, TE_CS_UTF8, "ab", 2, 99, TE_EDGE_AFTER), 2);
     EXPECT_EQ(te_clusters_edge(w, TE_CS_UTF8, "ab", 0, 1, TE_EDGE_AFTER), 0);
     EXPECT_EQ(te_clusters_edge(nullptr, TE_CS_UTF8, "ab", 2, 1, TE_EDGE_AFTER), -1);
+    te_words_free(w);
+}
+
+// te_clusters_edge answers some questions from the code points around the
+// position alone: at every position of random UTF-8 and ISO-8859-1 texts
+// (marks, jamo, emoji, joiners, flags, Indic letters and viramas, CR LF,
+// controls, invalid bytes) it answers what ICU's break iterator over the
+// same text answers, snapped the same way for positions inside a character.
+TEST_F(EditorClusters, BoundariesAgreeWithTheBreakIteratorEverywhere) {
+    static const char* utf8[] = {"a", " ", "\r", "\n", "\r\n", "\t", "\xCC\x81", "\xE0\xA4\x95", "\xE0\xA5\x8D",
+                                 "\xE0\xA4\xBE", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8", "\xEA\xB0\x80",
+                                 "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBD", "\xE2\x80\x8D", "\xF0\x9F\x87\xAB",
+                                 "\xD8\x80", "\xE6\x97\xA5", "\xFF", "\xC3", "\x80", "\xE2\x80", "\xC3\xA9"};
+    std::mt19937 rng(77);
+    te_words* w = te_clusters_new();
+    ASSERT_NE(w, nullptr);
+    UErrorCode st = U_ZERO_ERROR;
+    UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &st);
+    ASSERT_TRUE(U_SUCCESS(st));
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        bool latin1 = round % 4 == 3;
+        for (int i = 0; i < 30; ++i)
+            text += latin1 ? std::string(1, (char)(rng() % 256)) : utf8[rng() % (sizeof utf8 / sizeof *utf8)];
+        std::string as_utf8;  // ISO-8859-1 read as code points
+        std::vector<int> byte_of_unit;
+        for (size_t i = 0; i < text.size(); ++i) {
+            auto c = (unsigned char)text[i];
+            if (latin1 && c >= 0x80) as_utf8 += (char)(0xC0 | (c >> 6)), as_utf8 += (char)(0x80 | (c & 0x3F));
+            else as_utf8 += (char)c;
+        }
+        UText* ut = utext_openUTF8(nullptr, as_utf8.data(), (int64_t)as_utf8.size(), &st);
+        ubrk_setUText(bi, ut, &st);
+        ASSERT_TRUE(U_SUCCESS(st));
+        // The boundaries by the iterator, as bytes of `text`.
+        std::vector<bool> boundary(text.size() + 1, false);
+        for (int32_t b = ubrk_first(bi); b != UBRK_DONE; b = ubrk_next(bi)) {
+            int byte = b;
+            if (latin1) {
+                byte = 0;
+                for (int u = 0; u < b; byte++) u += (unsigned char)text[byte] >= 0x80 ? 2 : 1;
+            }
+            boundary[byte] = true;
+        }
+        const te_charset cs = latin1 ? TE_CS_LATIN1 : TE_CS_UTF8;
+        const int len = (int)text.size();
+        for (int at = 0; at <= len; ++at) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " at " << at);
+            int after = at + 1, before = at - 1, floor = at;
+            while (after < len && !boundary[after]) ++after;
+            while (before > 0 && !boundary[before]) --before;
+            while (floor > 0 && !boundary[floor]) --floor;
+            if (at < len) {
+                EXPECT_EQ(te_clusters_edge(w, cs, text.data(), len, at, TE_EDGE_AFTER), after);
+            }
+            if (at > 0) {
+                EXPECT_EQ(te_clusters_edge(w, cs, text.data(), len, at, TE_EDGE_BEFORE), before);
+            }
+            EXPECT_EQ(te_clusters_edge(w, cs, text.data(), len, at, TE_EDGE_FLOOR), floor);
+        }
+        utext_close(ut);
+        if (HasFailure()) break;
+    }
+    ubrk_close(bi);
     te_words_free(w);
 }
 

@@ -60,8 +60,26 @@ static void mTextLayout_destroy(mTextLayout* self) {
     gmCommArborClass.base.destroy(te_obj(self));
 }
 
+namespace {
+
+// The cluster boundaries of one relayout are questions about one text
+// (te_words_hold); the text may change again once it is done.
+struct te_cluster_hold {
+    te_words* w;
+    explicit te_cluster_hold(mTextLayout* self)
+        : w(self->extensions & TEX_CLUSTERS ? textlayout_clusters(self) : nullptr) {
+        te_words_hold(w, true);
+    }
+    ~te_cluster_hold() { te_words_hold(w, false); }
+    te_cluster_hold(const te_cluster_hold&) = delete;
+    te_cluster_hold& operator=(const te_cluster_hold&) = delete;
+};
+
+}  // namespace
+
 BOOL mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount) {
     if (!self) return FALSE;
+    te_cluster_hold clusters(self);
     te_text_scope sc(self, 0);
     te_scope_hold hold(self, &sc);
     if (!sc.ready() || !textlayout_relayout(self, begin, delCount, insertCount)) return FALSE;
@@ -97,6 +115,7 @@ void mTextLayout_reset(mTextLayout* self) {
     // The font or the width may have changed: no index describes the lines
     // any more (a line without one is measured from its start).
     textlayout_index_drop_all(self);
+    te_cluster_hold clusters(self);
     te_text_scope sc(self, 0);
     te_scope_hold hold(self, &sc);
     if (!sc.ready() || !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {

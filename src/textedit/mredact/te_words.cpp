@@ -9,6 +9,8 @@
 #include "te_words.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/ucnv.h>
 #include <unicode/utext.h>
 
@@ -33,6 +35,10 @@ struct te_words {
     UChar* u16;
     int* offs;
     int cap;  // units that u16 and offs (less one) hold
+    // te_words_hold: the UTF-8 text that `ut` reads while held, else null.
+    bool hold;
+    const char* held_text;
+    int held_len;
 };
 
 te_charset te_charset_of(const char* name) {
@@ -162,12 +168,18 @@ bool view_segment(UBreakIterator* bi, const View& v, int at, int* begin, int* en
 int view_edge(UBreakIterator* bi, const View& v, int at, te_edge edge, bool* sure) {
     int32_t p = v.native(at);
     int32_t b;
-    if (edge == TE_EDGE_AFTER)
+    if (edge == TE_EDGE_AFTER) {
         b = ubrk_following(bi, p);
-    else if (edge == TE_EDGE_FLOOR && v.byte(p) == at && ubrk_isBoundary(bi, p))
+    } else if (edge == TE_EDGE_FLOOR && v.byte(p) == at && ubrk_isBoundary(bi, p)) {
         b = p;
-    else
+    } else {
+        // The iterator takes a position inside a code point (a malformed
+        // sequence) for that code point's start, which may be the boundary
+        // wanted: the one after the boundary found is tried too.
         b = ubrk_preceding(bi, p);
+        int32_t n = b != UBRK_DONE ? ubrk_following(bi, b) : UBRK_DONE;
+        if (n != UBRK_DONE && v.byte(n) < at) b = n;
+    }
     if (b == UBRK_DONE) {
         bool forward = edge == TE_EDGE_AFTER;
         *sure = forward ? v.hi == v.len : v.lo == 0;
@@ -233,6 +245,7 @@ bool convert(te_words* w, te_charset cs, const char* text, int lo, int hi, View*
     // take their neighbour's.
     for (int i = 0; i < n; ++i)
         if (w->offs[i] < 0) w->offs[i] = i > 0 ? w->offs[i - 1] : 0;
+    w->held_text = nullptr;
     w->ut = utext_openUChars(w->ut, w->u16, n, &st);
     if (U_FAILURE(st)) return false;
     ubrk_setUText(w->bi, w->ut, &st);
@@ -250,10 +263,14 @@ bool ask_words(te_words* w, te_charset cs, const char* text, int len, int at, As
     if (at > len) at = len;
     UErrorCode st = U_ZERO_ERROR;
     if (cs == TE_CS_UTF8) {
-        w->ut = utext_openUTF8(w->ut, text, len, &st);
-        if (U_FAILURE(st)) return false;
-        ubrk_setUText(w->bi, w->ut, &st);
-        if (U_FAILURE(st)) return false;
+        if (!(w->hold && w->held_text == text && w->held_len == len)) {
+            w->held_text = nullptr;
+            w->ut = utext_openUTF8(w->ut, text, len, &st);
+            if (U_FAILURE(st)) return false;
+            ubrk_setUText(w->bi, w->ut, &st);
+            if (U_FAILURE(st)) return false;
+            if (w->hold) w->held_text = text, w->held_len = len;
+        }
         View v{text, 0, len, true, nullptr, len, len};
         bool sure = true;
         ask(v, &sure);
@@ -293,10 +310,103 @@ bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int
     return ok && word;
 }
 
+void te_words_hold(te_words* w, bool hold) {
+    if (!w) return;
+    w->hold = hold;
+    w->held_text = nullptr;
+}
+
+namespace {
+
+// Whether the rules of clusters surely put a boundary between two code
+// points, judged from their cluster-break properties alone: no rule joins
+// them (CR LF, Hangul jamo, a prepended or extending mark, a joiner, a pair
+// of regional indicators, an Indic conjunct). False also where it would
+// take the text around them to tell; the iterator answers those.
+bool sure_boundary(UChar32 before, UChar32 after) {
+    if (before < 0x80 && after < 0x80) return !(before == '\r' && after == '\n');
+    int p = u_getIntPropertyValue(before, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    int n = u_getIntPropertyValue(after, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    if (p == U_GCB_CR) return n != U_GCB_LF;
+    if (p == U_GCB_CONTROL || p == U_GCB_LF || n == U_GCB_CONTROL || n == U_GCB_CR || n == U_GCB_LF) return true;
+    switch (p) {
+        case U_GCB_L:
+        case U_GCB_V:
+        case U_GCB_LV:
+        case U_GCB_LVT:
+        case U_GCB_T:
+        case U_GCB_PREPEND:
+        case U_GCB_ZWJ:
+        case U_GCB_REGIONAL_INDICATOR:
+            return false;
+        case U_GCB_EXTEND:
+            if (after >= 0x0900) return false;  // an Indic consonant may join a virama's cluster
+            break;
+        default:
+            break;
+    }
+    return n != U_GCB_EXTEND && n != U_GCB_ZWJ && n != U_GCB_SPACING_MARK;
+}
+
+// The code point that starts at byte b (*next: the byte after it), or the
+// one that ends there (*prev: its first byte); -1 where the bytes hold no
+// well-formed character. UTF-8 and ISO-8859-1 only (GBK: -1).
+UChar32 code_after(te_charset cs, const char* text, int len, int b, int* next) {
+    if (b < 0 || b >= len || cs == TE_CS_GBK) return -1;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    if (cs == TE_CS_LATIN1) {
+        *next = b + 1;
+        return t[b];
+    }
+    int32_t i = b;
+    UChar32 c;
+    U8_NEXT(t, i, len, c);
+    *next = i;
+    return c;
+}
+UChar32 code_before(te_charset cs, const char* text, int len, int b, int* prev) {
+    if (b <= 0 || b > len || cs == TE_CS_GBK) return -1;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    if (cs == TE_CS_LATIN1) {
+        *prev = b - 1;
+        return t[b - 1];
+    }
+    int32_t i = b;
+    UChar32 c;
+    U8_PREV(t, 0, i, c);
+    *prev = i;
+    return c;
+}
+
+// A boundary at byte b that needs no iterator: an end of the text, or two
+// well-formed code points that no rule joins.
+bool plain_boundary(te_charset cs, const char* text, int len, int b) {
+    if (b <= 0 || b >= len) return true;
+    int i = 0;
+    UChar32 before = code_before(cs, text, len, b, &i), after = code_after(cs, text, len, b, &i);
+    return before >= 0 && after >= 0 && sure_boundary(before, after);
+}
+
+// te_clusters_edge without the iterator where the neighbouring code points
+// settle it; -1 where they do not.
+int plain_edge(te_charset cs, const char* text, int len, int at, te_edge edge) {
+    int b = at;
+    if (edge == TE_EDGE_AFTER && code_after(cs, text, len, at, &b) < 0) return -1;
+    if (edge == TE_EDGE_BEFORE && code_before(cs, text, len, at, &b) < 0) return -1;
+    return plain_boundary(cs, text, len, b) ? b : -1;
+}
+
+}  // namespace
+
 int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge) {
+    if (!w) return -1;
     if (len <= 0) return 0;
     if (at <= 0 && edge != TE_EDGE_AFTER) return 0;
     if (at >= len && edge != TE_EDGE_BEFORE) return len;
+    if (text) {
+        int b = plain_edge(cs, text, len, at, edge);
+        if (b >= 0) return b;
+    }
     int r = -1;
     bool ok = ask_words(w, cs, text, len, at, [&](const View& v, bool* sure) {
         r = view_edge(w->bi, v, at, edge, sure);

@@ -56,6 +56,12 @@ enum te_edge {
     TE_EDGE_FLOOR,   // `at` when it is a boundary, else the last one before it
 };
 
+// While held, a text given again (the same bytes at the same address and
+// length) is taken as unchanged since the last question, so the iterator
+// reads on where it was instead of starting over: for a run of questions
+// about one text, such as the lines of one relayout. Letting go forgets it.
+void te_words_hold(te_words* w, bool hold);
+
 // A cluster boundary near byte `at` of the `len` bytes of `text` (the two ends
 // of the text are boundaries): at least 0, at most len. -1 when ICU failed.
 int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge);
