@@ -16,6 +16,7 @@
 #include <random>
 
 #include "support/editor_fixture.h"
+#include "support/key_walk.h"
 #include "textedit/mredact/te_words.h"
 
 namespace {
@@ -35,17 +36,9 @@ const std::string kMixed =
     "x" "e\xCC\x81" "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "\xE6\x97\xA5"
     "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB" "y";
 
-// The character indexes that repeated presses of `code` visit, until the
-// cursor stops moving (at most 60 presses).
+// Presses of `code` until the cursor (with Shift the moving end) stops.
 std::vector<int> walk(TeEdit& e, int code, DWORD flags = 0) {
-    std::vector<int> seen;
-    for (int i = 0; i < 60; ++i) {
-        e.key(code, flags);
-        int at = (flags & KS_SHIFT) ? e.sel().second : e.sel().first;
-        if (!seen.empty() && seen.back() == at) break;
-        seen.push_back(at);
-    }
-    return seen;
+    return te_walk(e, code, flags, (flags & KS_SHIFT) != 0, 60);
 }
 
 std::vector<int> range(int from, int to) {  // from, from ± 1, ..., to
