@@ -19,8 +19,9 @@
 // the layout hit-tests and breaks lines by cluster itself).
 //
 // Stops and cluster boundaries are found in bytes and taken as characters of
-// the layout, so one that falls inside a character of the font's charset (ICU and the font may
-// read a malformed sequence differently) comes to the start of that character.
+// the layout, so one that falls inside a character of the font's charset
+// (ICU and the font may read a malformed sequence differently) comes to the
+// start of that character.
 #include "editor_internal.h"
 #include "te_words.h"
 

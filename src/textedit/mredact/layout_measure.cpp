@@ -90,9 +90,6 @@ int textlayout_cluster_edge(mTextLayout* self, ITextIterator* txtit, HDC hdc, in
     return te_clusters_edge(w, te_charset_of(font ? font->charset : nullptr), text, len, at, edge);
 }
 
-// A zero byte at the iterator (not at the end of the content).
-static bool at_zero_byte(ITextIterator* txtit);
-
 // The fit of `got` bytes (tc characters, bound b) from the iterator moved to a
 // cluster boundary (see the top of the file); the bytes of the line. A line
 // that ends with its line return, at the text's end, before a zero byte or at
