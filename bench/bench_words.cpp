@@ -58,6 +58,15 @@ std::string cluster_paragraph(size_t bytes) {
     return s;
 }
 
+// The same in GBK: words and ideographs.
+std::string gbk_paragraph(size_t bytes) {
+    static const char* const words[] = {"plain ", "\xD6\xD0\xCE\xC4 ", "words ", "\xB0\xA1\xB0\xA2\xB0\xA3 "};
+    std::string s;
+    s.reserve(bytes + 32);
+    for (size_t i = 0; s.size() < bytes; ++i) s += words[(i * 3 + i / 4) % 4];
+    return s;
+}
+
 enum Text { PLAIN_PARA, CLUSTER_PARA };
 std::string make_text(Text t) {
     return t == CLUSTER_PARA ? cluster_paragraph(2u << 20) : bench_docs::make(2u << 20, bench_docs::PARA);
@@ -96,9 +105,9 @@ void BM_Step(benchmark::State& state, const char* font, DWORD extensions, DWORD 
 // Backspace (or typing a character, painted) in the middle of the cluster
 // paragraph, one per iteration; the paragraph is set again (untimed) when
 // the Backspaces have taken a tenth of it.
-void BM_Edit(benchmark::State& state, DWORD extensions, bool backspace) {
-    const std::string text = cluster_paragraph(2u << 20);
-    Editor ed(text, "test-utf8", extensions);
+void BM_Edit(benchmark::State& state, DWORD extensions, bool backspace, const char* font) {
+    const std::string text = font == std::string("test-gbk") ? gbk_paragraph(2u << 20) : cluster_paragraph(2u << 20);
+    Editor ed(text, font, extensions);
     const WPARAM middle = (WPARAM)SendMessage(ed.edit, TEM_GETPARAMCHARLEN, 0, 0) / 2;
     SendMessage(ed.edit, TEM_SETCARETPOS, 0, (LPARAM)middle);
     UpdateWindow(ed.top);
@@ -149,8 +158,13 @@ int register_all() {
         benchmark::RegisterBenchmark(("ClusterRight/2MB/para" + tag).c_str(), BM_Step, "test-utf8", bits, 0u,
                                      CLUSTER_PARA)
             ->Unit(us);
-        benchmark::RegisterBenchmark(("ClusterBackspace/2MB/para" + tag).c_str(), BM_Edit, bits, true)->Unit(us);
-        benchmark::RegisterBenchmark(("ClusterKeystroke/2MB/para" + tag).c_str(), BM_Edit, bits, false)->Unit(us);
+        benchmark::RegisterBenchmark(("ClusterBackspace/2MB/para" + tag).c_str(), BM_Edit, bits, true, "test-utf8")
+            ->Unit(us);
+        benchmark::RegisterBenchmark(("ClusterKeystroke/2MB/para" + tag).c_str(), BM_Edit, bits, false, "test-utf8")
+            ->Unit(us);
+        benchmark::RegisterBenchmark(("ClusterKeystroke/2MB/para/gbk" + tag).c_str(), BM_Edit, bits, false,
+                                     "test-gbk")
+            ->Unit(us);
     }
     benchmark::RegisterBenchmark("StopQuery/2MB/para/utf8", BM_StopQuery, TE_CS_UTF8)->Unit(us);
     benchmark::RegisterBenchmark("StopQuery/2MB/para/latin1", BM_StopQuery, TE_CS_LATIN1)->Unit(us);

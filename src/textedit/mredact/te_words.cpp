@@ -10,6 +10,7 @@
 
 #include <unicode/ubrk.h>
 #include <unicode/uchar.h>
+#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 #include <unicode/ucnv.h>
 #include <unicode/utext.h>
@@ -22,6 +23,10 @@ namespace {
 
 constexpr int kMargin = 32;       // bytes of context kept on each cut side
 constexpr int kFirstWindow = 256;  // bytes on each side of the position, at first
+// While held (te_words_hold), a converted window reaches this far ahead of
+// the position at first, so that the questions that follow (a relayout's
+// next lines) find their answers in it.
+constexpr int kHeldAhead = 16384;
 
 }  // namespace
 
@@ -35,10 +40,14 @@ struct te_words {
     UChar* u16;
     int* offs;
     int cap;  // units that u16 and offs (less one) hold
-    // te_words_hold: the UTF-8 text that `ut` reads while held, else null.
+    // te_words_hold: the text that `ut` reads while held (in charset
+    // held_cs: UTF-8 whole, or the converted window [win_lo, win_hi) of
+    // win_n units), else null.
     bool hold;
     const char* held_text;
     int held_len;
+    te_charset held_cs;
+    int win_lo, win_hi, win_n;
 };
 
 te_charset te_charset_of(const char* name) {
@@ -87,6 +96,7 @@ struct View {
     const int* offs;   // else: byte of unit i = lo + offs[i]
     int n;             // units
     int len;           // the text's length
+    const UChar* u16 = nullptr;  // the units, when not whole
 
     int byte(int32_t native) const {
         if (whole) return native;
@@ -163,10 +173,62 @@ bool view_segment(UBreakIterator* bi, const View& v, int at, int* begin, int* en
     return word;
 }
 
+// Whether the rules of clusters surely put a boundary between two code
+// points, judged from their cluster-break properties alone: no rule joins
+// them (CR LF, Hangul jamo, a prepended or extending mark, a joiner, a pair
+// of regional indicators, an Indic conjunct). False also where it would
+// take the text around them to tell; the iterator answers those.
+bool sure_boundary(UChar32 before, UChar32 after) {
+    if (before < 0x80 && after < 0x80) return !(before == '\r' && after == '\n');
+    int p = u_getIntPropertyValue(before, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    int n = u_getIntPropertyValue(after, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    if (p == U_GCB_CR) return n != U_GCB_LF;
+    if (p == U_GCB_CONTROL || p == U_GCB_LF || n == U_GCB_CONTROL || n == U_GCB_CR || n == U_GCB_LF) return true;
+    switch (p) {
+        case U_GCB_L:
+        case U_GCB_V:
+        case U_GCB_LV:
+        case U_GCB_LVT:
+        case U_GCB_T:
+        case U_GCB_PREPEND:
+        case U_GCB_ZWJ:
+        case U_GCB_REGIONAL_INDICATOR:
+            return false;
+        case U_GCB_EXTEND:
+            if (after >= 0x0900) return false;  // an Indic consonant may join a virama's cluster
+            break;
+        default:
+            break;
+    }
+    return n != U_GCB_EXTEND && n != U_GCB_ZWJ && n != U_GCB_SPACING_MARK;
+}
+
+// The boundary near unit p of a converted view (at byte `at`) that its two
+// neighbouring code points settle (sure_boundary), as a unit; -1 if none.
+int32_t plain_unit_edge(const View& v, int32_t p, int at, te_edge edge) {
+    if (v.whole || !v.u16 || v.byte(p) != at) return -1;
+    int32_t q = p;
+    if (edge == TE_EDGE_AFTER && q < v.n) U16_FWD_1(v.u16, q, v.n);
+    else if (edge == TE_EDGE_BEFORE && q > 0) U16_BACK_1(v.u16, 0, q);
+    if (q <= 0 || q >= v.n || (edge != TE_EDGE_FLOOR && q == p)) return -1;
+    int32_t i = q;
+    UChar32 before, after;
+    U16_PREV(v.u16, 0, i, before);
+    i = q;
+    U16_NEXT(v.u16, i, v.n, after);
+    if (U_IS_SURROGATE(before) || U_IS_SURROGATE(after)) return -1;
+    return sure_boundary(before, after) ? q : -1;
+}
+
 // A boundary of the view near `at` (te_edge); an end of the view when there
 // is none that way.
 int view_edge(UBreakIterator* bi, const View& v, int at, te_edge edge, bool* sure) {
     int32_t p = v.native(at);
+    if (int32_t q = plain_unit_edge(v, p, at, edge); q >= 0) {
+        int r = v.byte(q);
+        *sure = v.sure(r);
+        return r;
+    }
     int32_t b;
     if (edge == TE_EDGE_AFTER) {
         b = ubrk_following(bi, p);
@@ -250,7 +312,7 @@ bool convert(te_words* w, te_charset cs, const char* text, int lo, int hi, View*
     if (U_FAILURE(st)) return false;
     ubrk_setUText(w->bi, w->ut, &st);
     if (U_FAILURE(st)) return false;
-    *v = View{text, lo, hi, false, w->offs, n, 0};
+    *v = View{text, lo, hi, false, w->offs, n, 0, w->u16};
     return true;
 }
 
@@ -262,26 +324,38 @@ bool ask_words(te_words* w, te_charset cs, const char* text, int len, int at, As
     if (at < 0) at = 0;
     if (at > len) at = len;
     UErrorCode st = U_ZERO_ERROR;
+    const bool held = w->hold && w->held_text == text && w->held_len == len && w->held_cs == cs;
     if (cs == TE_CS_UTF8) {
-        if (!(w->hold && w->held_text == text && w->held_len == len)) {
+        if (!held) {
             w->held_text = nullptr;
             w->ut = utext_openUTF8(w->ut, text, len, &st);
             if (U_FAILURE(st)) return false;
             ubrk_setUText(w->bi, w->ut, &st);
             if (U_FAILURE(st)) return false;
-            if (w->hold) w->held_text = text, w->held_len = len;
+            if (w->hold) w->held_text = text, w->held_len = len, w->held_cs = cs;
         }
         View v{text, 0, len, true, nullptr, len, len};
         bool sure = true;
         ask(v, &sure);
         return true;
     }
-    for (long long k = kFirstWindow;; k *= 2) {
+    // The held window, when the position lies far enough inside it.
+    if (held && (w->win_lo == 0 || at >= w->win_lo + kMargin) && (w->win_hi == len || at <= w->win_hi - kMargin)) {
+        View v{text, w->win_lo, w->win_hi, false, w->offs, w->win_n, len, w->u16};
+        bool sure = true;
+        ask(v, &sure);
+        if (sure) return true;
+    }
+    for (long long k = kFirstWindow, ahead = w->hold ? kHeldAhead : kFirstWindow;; k *= 2, ahead *= 2) {
         int lo = char_start_before(text, cs, at, at - k < 0 ? 0 : (int)(at - k));
-        int hi = at + k > len ? len : (int)(at + k);
+        int hi = at + ahead > len ? len : (int)(at + ahead);
         View v{};
         if (!convert(w, cs, text, lo, hi, &v)) return false;
         v.len = len;
+        if (w->hold) {
+            w->held_text = text, w->held_len = len, w->held_cs = cs;
+            w->win_lo = lo, w->win_hi = hi, w->win_n = v.n;
+        }
         bool sure = true;
         ask(v, &sure);
         if (sure || (lo == 0 && hi == len)) return true;
@@ -317,36 +391,6 @@ void te_words_hold(te_words* w, bool hold) {
 }
 
 namespace {
-
-// Whether the rules of clusters surely put a boundary between two code
-// points, judged from their cluster-break properties alone: no rule joins
-// them (CR LF, Hangul jamo, a prepended or extending mark, a joiner, a pair
-// of regional indicators, an Indic conjunct). False also where it would
-// take the text around them to tell; the iterator answers those.
-bool sure_boundary(UChar32 before, UChar32 after) {
-    if (before < 0x80 && after < 0x80) return !(before == '\r' && after == '\n');
-    int p = u_getIntPropertyValue(before, UCHAR_GRAPHEME_CLUSTER_BREAK);
-    int n = u_getIntPropertyValue(after, UCHAR_GRAPHEME_CLUSTER_BREAK);
-    if (p == U_GCB_CR) return n != U_GCB_LF;
-    if (p == U_GCB_CONTROL || p == U_GCB_LF || n == U_GCB_CONTROL || n == U_GCB_CR || n == U_GCB_LF) return true;
-    switch (p) {
-        case U_GCB_L:
-        case U_GCB_V:
-        case U_GCB_LV:
-        case U_GCB_LVT:
-        case U_GCB_T:
-        case U_GCB_PREPEND:
-        case U_GCB_ZWJ:
-        case U_GCB_REGIONAL_INDICATOR:
-            return false;
-        case U_GCB_EXTEND:
-            if (after >= 0x0900) return false;  // an Indic consonant may join a virama's cluster
-            break;
-        default:
-            break;
-    }
-    return n != U_GCB_EXTEND && n != U_GCB_ZWJ && n != U_GCB_SPACING_MARK;
-}
 
 // The code point that starts at byte b (*next: the byte after it), or the
 // one that ends there (*prev: its first byte); -1 where the bytes hold no
