@@ -425,6 +425,25 @@ TEST_F(EditorClusters, BoundariesAgreeWithTheBreakIteratorEverywhere) {
         if (HasFailure()) break;
     }
     ubrk_close(bi);
+    // GBK text, read at character starts without converting: as the
+    // converted windows answer.
+    static const char* gbk[] = {"a", " ", "\r", "\n", "\xD6\xD0", "\xB0\xA1", "\xA8\xA6", "\xA4\xA2", "\x81\x40",
+                                "\xA1\xA4", "\x80", "\xFF", "\x81", "A"};
+    for (int round = 0; round < 100; ++round) {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += gbk[rng() % (sizeof gbk / sizeof *gbk)];
+        const int len = (int)text.size();
+        for (int at = 0; at <= len;) {
+            SCOPED_TRACE(testing::Message() << "gbk round " << round << " at " << at);
+            EXPECT_EQ(te_clusters_edge(w, TE_CS_GBK, text.data(), len, at, TE_EDGE_FLOOR_CHAR),
+                      te_clusters_edge(w, TE_CS_GBK, text.data(), len, at, TE_EDGE_FLOOR));
+            auto b = (unsigned char)text[at];
+            bool pair = at + 1 < len && b >= 0x81 && b <= 0xFE && (unsigned char)text[at + 1] >= 0x40 &&
+                        (unsigned char)text[at + 1] != 0x7F && (unsigned char)text[at + 1] != 0xFF;
+            at += pair ? 2 : 1;
+        }
+        if (HasFailure()) break;
+    }
     te_words_free(w);
 }
 

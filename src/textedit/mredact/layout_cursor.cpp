@@ -97,7 +97,7 @@ void snap_to_cluster(mTextLayout* self, mTextLayoutNode* line, int first, te_hit
     if (!sc.ready() || !sc.seek(first)) return;
     HDC hdc = sc.dc();
     int at = first + hit->bytes;
-    int cut = textlayout_cluster_edge(self, sc.it, hdc, at, TE_EDGE_FLOOR);
+    int cut = textlayout_cluster_edge(self, sc.it, hdc, at, TE_EDGE_FLOOR_CHAR);
     if (cut < 0 || cut >= at) return;
     int target = cut > first ? cut : first, passed = 0;
     hit->x = target > first ? textlayout_line_width(self, line, first, sc.it, hdc, &target, &passed) : 0;

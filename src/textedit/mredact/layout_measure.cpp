@@ -101,7 +101,7 @@ static int cluster_fit(mTextLayout* layout, ITextIterator* txtit, HDC hdc, int s
     bool open = !TE_ICALL(txtit, isEnd) && !at_zero_byte(txtit);
     TE_ICALL(txtit, reset, first);
     if (!open) return got;
-    int cut = textlayout_cluster_edge(layout, txtit, hdc, first + got, TE_EDGE_FLOOR);
+    int cut = textlayout_cluster_edge(layout, txtit, hdc, first + got, TE_EDGE_FLOOR_CHAR);
     if (cut < 0 || cut == first + got) return got;
     if (cut <= first) cut = textlayout_cluster_edge(layout, txtit, hdc, first, TE_EDGE_AFTER);
     if (cut <= first) return got;

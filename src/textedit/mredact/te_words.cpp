@@ -48,6 +48,10 @@ struct te_words {
     int held_len;
     te_charset held_cs;
     int win_lo, win_hi, win_n;
+    // GBK lead bytes 0x80-0xFF (bit i - 0x80): whose double-byte characters
+    // have been looked at, and those whose characters are all plain
+    // (gbk_lead_plain).
+    uint8_t lead_known[16], lead_plain[16];
 };
 
 te_charset te_charset_of(const char* name) {
@@ -431,6 +435,52 @@ bool plain_boundary(te_charset cs, const char* text, int len, int b) {
     return before >= 0 && after >= 0 && sure_boundary(before, after);
 }
 
+// A code point that no cluster rule joins to anything on either side.
+bool plain_code(UChar32 c) {
+    int g = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return g == U_GCB_OTHER || g == U_GCB_CONTROL;
+}
+
+bool gbk_lead(unsigned b) { return b >= 0x81 && b <= 0xFE; }
+bool gbk_trail(unsigned b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
+// Whether every double-byte character of GBK lead byte `lead` is a plain
+// code point; its characters are converted once, at the first question.
+bool gbk_lead_plain(te_words* w, unsigned lead) {
+    const unsigned i = lead - 0x80, bit = 1u << (i & 7);
+    if (w->lead_known[i >> 3] & bit) return (w->lead_plain[i >> 3] & bit) != 0;
+    if (!ensure_converter(w, TE_CS_GBK)) return false;
+    char src[2 * 190];
+    int n = 0;
+    for (unsigned t = 0x40; t <= 0xFE; ++t)
+        if (gbk_trail(t)) src[n++] = (char)lead, src[n++] = (char)t;
+    UChar out[2 * 190];
+    UErrorCode st = U_ZERO_ERROR;
+    int32_t got = ucnv_toUChars(w->conv, out, 2 * 190, src, n, &st);
+    bool plain = U_SUCCESS(st);
+    for (int32_t k = 0; plain && k < got;) {
+        UChar32 c;
+        U16_NEXT(out, k, got, c);
+        plain = plain_code(c);
+    }
+    w->lead_known[i >> 3] |= (uint8_t)bit;
+    if (plain) w->lead_plain[i >> 3] |= (uint8_t)bit;
+    return plain;
+}
+
+// TE_EDGE_FLOOR_CHAR in GBK text without converting: `at` (a character
+// start) when the characters on both sides are plain; -1 when they do not
+// settle it. The character before is a double-byte one when the byte before
+// its last is a lead byte (else a single byte): either way it is plain when
+// that lead's characters are and its last byte is no CR.
+int gbk_plain_floor(te_words* w, const char* text, int len, int at) {
+    if (at <= 0 || at >= len) return at;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    bool after = t[at] < 0x80 || (gbk_lead(t[at]) && at + 1 < len && gbk_trail(t[at + 1]) && gbk_lead_plain(w, t[at]));
+    bool before = t[at - 1] != '\r' && (at < 2 || !gbk_lead(t[at - 2]) || gbk_lead_plain(w, t[at - 2]));
+    return after && before ? at : -1;
+}
+
 // te_clusters_edge without the iterator where the neighbouring code points
 // settle it; -1 where they do not.
 int plain_edge(te_charset cs, const char* text, int len, int at, te_edge edge) {
@@ -447,6 +497,10 @@ int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int 
     if (len <= 0) return 0;
     if (at <= 0 && edge != TE_EDGE_AFTER) return 0;
     if (at >= len && edge != TE_EDGE_BEFORE) return len;
+    if (edge == TE_EDGE_FLOOR_CHAR) {
+        if (text && cs == TE_CS_GBK && gbk_plain_floor(w, text, len, at) >= 0) return at;
+        edge = TE_EDGE_FLOOR;
+    }
     if (text) {
         int b = plain_edge(cs, text, len, at, edge);
         if (b >= 0) return b;

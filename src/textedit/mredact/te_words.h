@@ -54,6 +54,10 @@ enum te_edge {
     TE_EDGE_BEFORE,  // the last boundary before `at`
     TE_EDGE_AFTER,   // the first boundary after `at`
     TE_EDGE_FLOOR,   // `at` when it is a boundary, else the last one before it
+    // As TE_EDGE_FLOOR, for an `at` that is known to start a character of the
+    // charset (as the text's font reads it): GBK text is then read around it
+    // without converting where its characters settle the answer.
+    TE_EDGE_FLOOR_CHAR,
 };
 
 // While held, a text given again (the same bytes at the same address and
