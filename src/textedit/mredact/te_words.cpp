@@ -392,6 +392,14 @@ void te_words_hold(te_words* w, bool hold) {
     if (!w) return;
     w->hold = hold;
     w->held_text = nullptr;
+    // The long window of a hold is not kept past it.
+    if (!hold && w->cap > 2 * (kFirstWindow + kMargin) * 2) {
+        tvkFree(w->u16);
+        tvkFree(w->offs);
+        w->u16 = nullptr;
+        w->offs = nullptr;
+        w->cap = 0;
+    }
 }
 
 namespace {
