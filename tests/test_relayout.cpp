@@ -467,14 +467,19 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         {"zero bytes before the first", zeros + "\nend", 0, 0, zeros.substr(10) + "x"},
         {"zero bytes replaced by fewer lines", "words\n" + zeros + "\nend", 11, 20, some_zeros_and_a},
     };
+    // With TEX_CLUSTERS (turned on after the text is laid out) the change
+    // also makes the layout's cluster iterator, which may fail too.
+    for (DWORD ext : {0u, (DWORD)TEX_CLUSTERS})
     for (const Case& c : cases) {
         const std::string want = c.text.substr(0, c.at) + c.with + c.text.substr(c.at + c.count);
         int completed = 0, refused = 0;
         for (int n = 1; n < 200; ++n) {
-            SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n));
-            LayoutPair p("test", 48);
+            SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n) + ", bits " +
+                         std::to_string(ext));
+            LayoutPair p(ext ? "test-utf8" : "test", 48);
             ASSERT_TRUE(p.ok());
             p.set_text(c.text);
+            p.layout->extensions = ext;
             p.layout->cursor = p.layout->sel_begin = 3;
             const std::vector<LineKey> before = p.lines();
             tvkTestFailAllocation(n);
