@@ -217,7 +217,8 @@ std::vector<std::string> visual_lines(TeEdit& e) {
 }
 
 // Every line start of a wrapped text is a cluster boundary, and a line is
-// wider than the wrap width only when it holds a single cluster.
+// wider than the wrap width only when it holds a single cluster (with
+// TEX_WORDWRAP, or when the spaces that end it hang past the width).
 void expect_breaks_on_clusters(TeEdit& e, const std::string& font) {
     mTextLayout* l = e.layout();
     te_words* w = te_clusters_new();
@@ -232,9 +233,11 @@ void expect_breaks_on_clusters(TeEdit& e, const std::string& font) {
         EXPECT_EQ(te_clusters_edge(w, te_charset_of(font == "test-gbk" ? "GBK" : font == "test" ? "ISO8859-1" : "UTF-8"),
                                    text.data(), (int)text.size(), start, TE_EDGE_FLOOR),
                   start);
-        if (r.line->width > limit) {
+        int ink = end - (text[end - 1] == '\n' ? 1 : 0);
+        const bool hangs = (l->extensions & TEX_WORDWRAP) && ink > start && text[ink - 1] == ' ';
+        if (r.line->width > limit && !hangs) {
             EXPECT_EQ(te_clusters_edge(w, te_charset_of("UTF-8"), text.data(), (int)text.size(), start, TE_EDGE_AFTER),
-                      end - (text[end - 1] == '\n' ? 1 : 0));
+                      ink);
         }
     }
     te_words_free(w);

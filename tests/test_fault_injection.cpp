@@ -39,8 +39,13 @@ struct Variant {
     const char* text;
     const char* title;
 };
+// Forty lines: enough for a load to build the line tree in bulk.
+#define FOUR_LINES "one\ntwo two\nthree three three\nfour four four four\n"
+#define FORTY_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES \
+    FOUR_LINES FOUR_LINES
 const Variant kVariants[] = {
     {nullptr, "hello world\nsecond line of text\nthird line here", "Name: "},
+    {nullptr, FORTY_LINES "the end", "Name: "},
     {"test-utf8", "h\xC3\xA9llo w\xC3\xB6rld\nsecond \xE4\xB8\xAD\xE6\x96\x87 of text\nthird line here",
      "N\xC3\xA4m\xC3\xA9: "},
 };

@@ -183,7 +183,16 @@ struct mTextLayout {
     // The position indexes of the long unwrapped lines, by leaf; null until
     // the first one. Owned.
     struct te_index_table* line_index;
-    DWORD extensions;  // the editor's TEX_* bits; a change of one that lays lines out differently resets the layout
+    // The storage of the line tree's nodes, in blocks; made with the first
+    // node, released after the last. Owned.
+    struct marbor_pool* node_pool;
+    // The editor's TEX_* bits, of which the layout reads those that change
+    // where lines break (TEX_WORDWRAP, TEX_CLUSTERS); the editor lays the
+    // text out again when one of those changes.
+    DWORD extensions;
+    // The line-break iterator of word wrapping (te_words.h); null until the
+    // first wrapped line is broken at a word. Owned.
+    struct te_words* line_breaks;
     // Cluster boundaries (TEX_CLUSTERS): made at the first question, owned.
     struct te_words* clusters;
 };
@@ -249,13 +258,25 @@ struct mTextLayoutClass {
 #define TEM_GETCONTCHANGED 0xF419   // TRUE when the text counts as changed (VOR_TEF_CONTCHANGED)
 #define TEM_GETLASTCHANGE 0xF41A    // lParam: TECHANGEINFO* or null; the change's serial
 
+// Conversions between positions of the editable text (counted from the end of
+// the title, as the paragraph and line queries count). They move neither the
+// caret nor the view; a position that does not exist answers -1.
+#define TEM_CHARFROMPARA 0xF420     // wParam: paragraph, lParam: character in it; the character index
+#define TEM_PARAFROMCHAR 0xF421     // wParam: character index, lParam: int* column or null; the paragraph
+#define TEM_CHARFROMLINE 0xF422     // wParam: visual line, lParam: character in it; the character index
+#define TEM_LINEFROMCHAR 0xF423     // wParam: character index, lParam: int* column or null; the visual line
+#define TEM_BYTEFROMCHAR 0xF424     // wParam: character index; its byte offset
+#define TEM_CHARFROMBYTE 0xF425     // wParam: byte offset; the index of the character holding it
+
 // Extension bits. A new control has none set.
 #define TEX_UNDO 0x0001u        // undo and redo, Ctrl+Z / Ctrl+Y, the save point
 #define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
 #define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
+#define TEX_WORDWRAP 0x0010u    // wrapped lines end at the last line-break opportunity that fits
 #define TEX_CLUSTERS 0x0020u    // the caret, hit tests, removals and line breaks by grapheme cluster
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_CLUSTERS)  // every extension of this build
+// every extension of this build
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP | TEX_CLUSTERS)
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001

@@ -205,6 +205,21 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
 
 static int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : (int)v; }
 
+// The advance of the 8 one-byte characters at p, none a tab, or -1 when one
+// of them is a tab or a byte at or above the font's direct limit. Text of
+// one-byte characters (ASCII) is measured at this speed: a word read, two
+// mask tests and eight table lookups.
+static inline int one_byte_block(const TVKFONTIMPL* f, const unsigned char* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    if (f->direct_limit <= 0x80 && (w & kHighs)) return -1;
+    const uint64_t t = w ^ (kOnes * '\t');  // a zero byte where a tab is
+    if ((t - kOnes) & ~t & kHighs) return -1;
+    const int* n = f->narrow;
+    return n[p[0]] + n[p[1]] + n[p[2]] + n[p[3]] + n[p[4]] + n[p[5]] + n[p[6]] + n[p[7]];
+}
+
 // The measuring loop, once with and once without per-character outputs, so
 // that the common case stores nothing per character.
 template <bool Outputs>
@@ -213,6 +228,19 @@ static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len
     long long x = 0;
     int i = 0, chars = 0;
     while (i < len) {
+        if constexpr (!Outputs) {
+            // Whole blocks of one-byte characters that fit the limit; the
+            // rest character by character, the same steps as below.
+            if (len - i >= 8) {
+                int adv = one_byte_block(f, p + i);
+                if (adv >= 0 && x + adv <= limit) {
+                    x += adv;
+                    i += 8;
+                    chars += 8;
+                    continue;
+                }
+            }
+        }
         TvkStep s = font_step(f, p + i, len - i, x);
         if (x + s.adv > limit) break;
         if constexpr (Outputs) {

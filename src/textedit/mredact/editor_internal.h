@@ -129,6 +129,14 @@ void texteditor_rect_view_to_client(mRedactor* self, RECT* rc);
 void texteditor_client_to_view(mRedactor* self, int* x, int* y);
 void _update_content_view(mRedactor* self, BOOL bresetContent);
 void _update_scrollbar(mRedactor* self);
+// Before the whole text is laid out: in the automatic mode, with the
+// vertical bar hidden, a wrapped text that is sure to overflow the view
+// (more paragraphs than lines fit) would bring the bar in after the layout,
+// narrow the view and be laid out again. The view takes the narrowed width
+// at once instead (true when it did), so that the text is laid out once, as
+// it ends up after the bar appears. `text` (len bytes) is the text about to
+// be set; null: the text in the buffer.
+bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len);
 void _make_caret_visible(mRedactor* self, int x, int y, int width, int height);
 void _update_scroll_region(mRedactor* self, int d, int p, int code, BOOL bHScroll);
 void _update_content_dirty_region(mRedactor* self);
@@ -200,6 +208,9 @@ bool texteditor_undo_key(mRedactor* self, int scancode, DWORD keyFlags);
 // The extensions' messages (TEM_SETEXTENSIONS .. TEM_GETLASTCHANGE): true
 // with *result set when `message` is one of them.
 bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The conversion messages (TEM_CHARFROMPARA .. TEM_CHARFROMBYTE,
+// editor_convert.cpp): true with *result set when `message` is one of them.
+bool texteditor_convert_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The history against the switch, the limit and the text (te_history_check).
 bool texteditor_check_history(mRedactor* self, char* why, size_t n);
 

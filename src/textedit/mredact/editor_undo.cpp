@@ -56,23 +56,28 @@ void texteditor_extensions_free(mRedactor* self) {
 
 // --- the switch ------------------------------------------------------------------------
 
-// The layout's copy of the bits. Lines break by cluster with TEX_CLUSTERS,
-// which matters only where they wrap: a wrapping layout is laid out again
-// when it changes.
+// The bits that change where lines break: the layout keeps its copy of the
+// set (the one the layout and the checker read), the iterators of a bit
+// turned off are freed, and a wrapping view lays its text out again when one
+// of those bits changes.
+static constexpr DWORD kLayoutBits = TEX_WORDWRAP | TEX_CLUSTERS;
+
 static void follow_layout_bits(mRedactor* self, DWORD want) {
     mTextLayout* l = self->textLayout;
     if (!l) return;
-    constexpr DWORD kLayoutBits = TEX_CLUSTERS;
-    DWORD changed = (l->extensions ^ want) & kLayoutBits;
+    const DWORD changed = (l->extensions ^ want) & kLayoutBits;
     l->extensions = want;
+    if (!(want & TEX_WORDWRAP)) {
+        te_words_free(l->line_breaks);
+        l->line_breaks = nullptr;
+    }
     if (!(want & TEX_CLUSTERS)) {
         te_words_free(l->clusters);
         l->clusters = nullptr;
     }
-    if (changed && (GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP) && te_buffer_count(self) > 0) {
-        _update_content_view(self, TRUE);
-        InvalidateRect(hwnd_of(self), nullptr, TRUE);
-    }
+    if (!changed || !(GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP) || te_buffer_count(self) <= 0) return;
+    _update_content_view(self, TRUE);
+    InvalidateRect(hwnd_of(self), nullptr, TRUE);
 }
 
 // Turns the bits of `mask` to `values`; a bit whose state cannot be had (no
@@ -418,7 +423,7 @@ bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, L
             *result = get_last_change(self, reinterpret_cast<TECHANGEINFO*>(lParam));
             return true;
         default:
-            return false;
+            return texteditor_convert_message(self, message, wParam, lParam, result);
     }
 }
 
@@ -431,6 +436,8 @@ static bool check_fail(char* why, size_t n, const char* what) {
 
 bool texteditor_check_history(mRedactor* self, char* why, size_t n) {
     if (self->extensions & ~TEX_ALL) return check_fail(why, n, "extension bits this build does not have");
+    if (self->textLayout && (self->textLayout->extensions & kLayoutBits) != (self->extensions & kLayoutBits))
+        return check_fail(why, n, "the layout's extension bits are not the editor's");
     bool on = (self->extensions & TEX_UNDO) != 0;
     if (on != (self->history != nullptr)) return check_fail(why, n, "TEX_UNDO and the history disagree");
     if (!on) return true;

@@ -26,21 +26,24 @@
 // buffer undo the change.
 #include "layout_scope.h"
 #include "layout_lineindex.h"
+#include "te_words.h"
 
 #include <cstdint>
 
 mTextLayoutClass gmTextLayoutClass = te_class_table<mTextLayoutClass>(mTextLayoutClassConstructor);
 
 // Inner nodes sum the heights in 64 bits (mTextLayoutInnerNode); leaves are
-// plain line records.
-static mCommArborNode* mTextLayout_newNode(mTextLayout*) {
-    mObject* n = tvkNewObject(&gmTextLayoutInnerNodeClass, 0);
-    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+// plain line records. Both come from the layout's pool of node blocks (the tree frees them with
+// marbor_free_node).
+static mCommArborNode* pooled_node(mTextLayout* self, const mObjectClass* cls) {
+    if (!self->node_pool) self->node_pool = marbor_pool_new();
+    return marbor_pool_make(self->node_pool, cls);
 }
-
-static mCommArborNode* mTextLayout_newLeaf(mTextLayout*) {
-    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
-    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+static mCommArborNode* mTextLayout_newNode(mTextLayout* self) {
+    return pooled_node(self, tvk_root_table(&gmTextLayoutInnerNodeClass));
+}
+static mCommArborNode* mTextLayout_newLeaf(mTextLayout* self) {
+    return pooled_node(self, tvk_root_table(&gmTextLayoutNodeClass));
 }
 
 static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
@@ -51,6 +54,8 @@ static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
 
 static void mTextLayout_destroy(mTextLayout* self) {
     textlayout_index_drop_all(self);
+    te_words_free(self->line_breaks);
+    self->line_breaks = nullptr;
     te_words_free(self->clusters);
     self->clusters = nullptr;
     if (self->dirty_area) {
@@ -58,6 +63,8 @@ static void mTextLayout_destroy(mTextLayout* self) {
         self->dirty_area = nullptr;
     }
     gmCommArborClass.base.destroy(te_obj(self));
+    marbor_pool_delete(self->node_pool);  // the tree's nodes are gone
+    self->node_pool = nullptr;
 }
 
 namespace {

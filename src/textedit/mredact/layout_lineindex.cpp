@@ -852,7 +852,8 @@ te_line_key textlayout_measure_long_line(mTextLayout* self, ITextIterator* txtit
                                          const RECT* rcLimit, int linespace, const te_splice* splice,
                                          te_line_index** made) {
     *made = nullptr;
-    if (!txtit || !unwrapped(rcLimit)) return textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace, self);
+    if (!txtit || !unwrapped(rcLimit))
+        return textlayout_measure_text_line(self, txtit, hdc, str_len, rcLimit, linespace);
     const int first = TE_ICALL(txtit, index);
     int visible = 0;
     bool lr = false;

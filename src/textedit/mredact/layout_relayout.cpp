@@ -10,6 +10,8 @@
 //    the change (a sequence that the change completes or cuts may start there);
 //    with TEX_CLUSTERS, the line ending where the cluster holding that byte
 //    begins (its break depends on where that cluster ends);
+//    with word wrapping (TEX_WORDWRAP), one line of its paragraph earlier
+//    than either of those: a shortened first word may move up to the line before;
 //  - it ends after the first old line return that lies after the deleted bytes
 //    (or at the end of the text): there the old and the new text both break,
 //    and every line after it stays as it is;
@@ -53,6 +55,7 @@
 // its start), and phase 3 drops the indexes of the lines it removes.
 #include "layout_lineindex.h"
 #include "layout_scope.h"
+#include "te_words.h"
 
 #include <cstdint>
 #include <cstring>
@@ -251,21 +254,93 @@ mTextLayoutNode* new_leaf(mTextLayout* self) {
     return n ? te_node(n) : nullptr;
 }
 
-// Adds a line of key `key` after the line at `it`, which moves to it, and
+// Links the fresh leaf `leaf` after the line at `it`, which moves to it, and
 // logs it; `steps` more steps are reserved in the log for the caller. False
-// (nothing changed) when the line or the room to log it cannot be had.
-bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+// (nothing changed, the leaf still the caller's) when the room to log it
+// cannot be had or the tree refuses it.
+bool link_after(Relayout& r, mCommArborLeafIterator* it, mTextLayoutNode* leaf, int steps = 0) {
     mTextLayoutNode* after = cur(it);
     if (!after || !r.log.reserve(1 + steps)) return false;
-    mTextLayoutNode* leaf = new_leaf(r.self);
+    klass(it)->insert(it, &leaf->base);
+    if (cur(it) != leaf) return false;
+    r.log.added(leaf, after);
+    return true;
+}
+
+// Adds a line of key `key` after the line at `it` (as link_after). False
+// (nothing changed) when the line or the room to log it cannot be had.
+bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+    mTextLayoutNode* leaf = cur(it) ? new_leaf(r.self) : nullptr;
     if (!leaf) return false;
     textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
-    klass(it)->insert(it, &leaf->base);
-    if (cur(it) != leaf) {
-        if (!leaf->base.parent) tvkDeleteObject(leaf);
-        return false;
+    if (link_after(r, it, leaf, steps)) return true;
+    if (!leaf->base.parent) marbor_free_node(&leaf->base);
+    return false;
+}
+
+// The lines add_lines measured, in order, before they go into the tree: a few
+// in place, more in a growing block. The first `linked` are in the tree; the
+// others are deleted with the list.
+struct NewLines {
+    mCommArborNode* small[16];
+    mCommArborNode** leaves = small;
+    int count = 0, cap = 16, linked = 0;
+    NewLines() = default;
+    NewLines(const NewLines&) = delete;
+    NewLines& operator=(const NewLines&) = delete;
+    ~NewLines() {
+        for (int i = linked; i < count; ++i) marbor_free_node(leaves[i]);
+        if (leaves != small) tvkFree(leaves);
     }
-    r.log.added(leaf, after);
+    // A new leaf of key `key` at the end of the list; null without memory.
+    mTextLayoutNode* add(mTextLayout* self, const te_line_key& key) {
+        if (count == cap) {
+            void* block = cap > INT32_MAX / 2 ? nullptr
+                          : leaves == small  ? tvkMalloc(sizeof(*leaves) * (size_t)cap * 2)
+                                             : tvkRealloc(leaves, sizeof(*leaves) * (size_t)cap * 2);
+            if (!block) return nullptr;
+            if (leaves == small) memcpy(block, small, sizeof small);
+            leaves = static_cast<mCommArborNode**>(block);
+            cap *= 2;
+        }
+        mTextLayoutNode* leaf = new_leaf(self);
+        if (!leaf) return nullptr;
+        textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
+        leaves[count++] = &leaf->base;
+        return leaf;
+    }
+};
+
+// Fewest new lines for which the tree is built again around them
+// (marbor_insert_run) rather than each line inserted on its own: a rebuild
+// visits every line of the tree once, an insertion descends the tree and may
+// split, so the rebuild pays when the new lines are a large part of the tree.
+constexpr int kRunLines = 32;
+bool rebuild_pays(mTextLayout* self, int lines) {
+    mTextLayoutNode* root = textlayout_root(self);
+    return root && lines >= kRunLines && (int64_t)lines * 3 >= (int64_t)root->base.numLeaves;
+}
+
+// Puts the measured lines into the tree after the line at `nodes`, which
+// moves to the last of them, and logs them as one run. False (nothing
+// changed) when they cannot all be placed: lines linked one by one before a
+// failure stay logged, and the undo takes them back.
+bool link_new_lines(Relayout& r, NewLines& lines) {
+    if (lines.count == 0) return true;
+    mTextLayoutNode* after = cur(&r.nodes);
+    if (!after) return false;
+    if (!rebuild_pays(r.self, lines.count)) {
+        while (lines.linked < lines.count) {
+            if (!link_after(r, &r.nodes, te_node(lines.leaves[lines.linked]))) return false;
+            ++lines.linked;
+        }
+        return true;
+    }
+    if (!r.log.reserve(1)) return false;
+    if (!marbor_insert_run(&r.self->base, &after->base, lines.leaves, lines.count)) return false;
+    lines.linked = lines.count;
+    for (int i = 0; i < lines.count; ++i) r.log.added(te_node(lines.leaves[i]), i ? te_node(lines.leaves[i - 1]) : after);
+    r.nodes = textlayout_leaf_iterator(r.self, te_node(lines.leaves[lines.count - 1]));
     return true;
 }
 
@@ -275,6 +350,28 @@ bool store_kept(Relayout& r, mTextLayoutNode* line, const te_line_key& key) {
     if (!r.log.keep(line)) return false;
     textlayout_store_line(line, key);
     return true;
+}
+
+bool word_wrapping(const Relayout& r) { return textlayout_word_wrapping(r.self, &r.limit); }
+
+// With word wrapping, a line's end depends on the first word of the line
+// after it (which, shortened, may move up) and on a few characters past the
+// width: the relayout starts one line before the line of the change, and
+// further back while that line starts within kWordContext bytes of the
+// change, never before its paragraph's first line.
+constexpr int kWordContext = 16;
+
+mTextLayoutNode* step_back_in_paragraph(Relayout& r, mTextLayoutNode* line, int begin, int* begin_index,
+                                        int64_t* top) {
+    for (bool first = true; *begin_index > 0 && (first || begin - *begin_index < kWordContext); first = false) {
+        te_sums s;
+        mTextLayoutNode* before = textlayout_seek(r.self, TE_DIM_STR, *begin_index - 1, &s);
+        if (!before || ends_paragraph(before) || s.str + before->str_count != *begin_index) break;
+        *begin_index = (int)s.str;
+        *top = s.y;
+        line = before;
+    }
+    return line;
 }
 
 // Step 1: the first line to lay out again; its first byte and top are read
@@ -307,6 +404,7 @@ mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64
         *top += line->height;
         line = next;
     }
+    if (word_wrapping(r)) line = step_back_in_paragraph(r, line, begin, begin_index, top);
     return line;
 }
 
@@ -545,22 +643,23 @@ bool add_lines(Relayout& r) {
         r.ins -= line->str_count;
         if (line->str_count > 0) self->new_height += line->height;
     }
+    // The lines are measured first and placed together: a load or a large
+    // paste builds the tree once around them.
+    NewLines lines;
     while (r.ins > 0) {
         te_line_index* made = nullptr;
         const te_line_key key = measure(r, r.ins, &made);
-        if (key.str_count <= 0) {
+        mTextLayoutNode* leaf = key.str_count > 0 ? lines.add(self, key) : nullptr;
+        if (!leaf) {
             textlayout_index_free(made);
-            break;
-        }
-        if (!add_after(r, &r.nodes, key)) {
-            textlayout_index_free(made);
+            if (key.str_count <= 0) break;
             return false;
         }
-        r.made.add(cur(&r.nodes), made, nullptr, key);
+        r.made.add(leaf, made, nullptr, key);
         r.ins -= key.str_count;
         self->new_height += key.height;
     }
-    return true;
+    return link_new_lines(r, lines);
 }
 
 // Step 5, old lines left over: dooms them up to the end of the region. A
@@ -746,7 +845,9 @@ bool relayout_region(Relayout& r, int begin) {
     // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
     // nothing can be scrolled into view, and they end there.
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
-    if (begin > begin_index) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
+    // (A word may move up from the line of the change: the lines re-laid
+    // before it are repainted whole.)
+    if (begin > begin_index && !word_wrapping(r)) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
 
     find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
@@ -792,8 +893,17 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
+    // Word wrapping asks ICU for breaks: the iterator is made first, and a
+    // break that wanted memory it could not have fails the relayout as a
+    // line that could not be added does (lines broken without it would not
+    // be those of a fresh layout).
+    if (word_wrapping(r)) {
+        if (!self->line_breaks) self->line_breaks = te_words_new();
+        if (!self->line_breaks) return false;
+        te_words_take_failure(self->line_breaks);
+    }
     const int64_t old_height = self->old_height, new_height = self->new_height;
-    if (!relayout_region(r, begin)) {
+    if (!relayout_region(r, begin) || (self->line_breaks && te_words_take_failure(self->line_breaks))) {
         undo(r);
         self->old_height = old_height;
         self->new_height = new_height;
