@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/editor_fixture.h"
+#include "support/key_walk.h"
 #include "textedit/mredact/te_words.h"
 
 namespace {
@@ -22,17 +23,8 @@ protected:
 
 void turn_on(TeEdit& e, DWORD bits) { e.send(TEM_SETEXTENSIONS, bits, bits); }
 
-// The character indexes that repeated presses of `code` (with `flags`) visit,
-// until the cursor stops moving (at most 40 presses).
 std::vector<int> walk(TeEdit& e, int code, DWORD flags, bool moving_end = false) {
-    std::vector<int> seen;
-    for (int i = 0; i < 40; ++i) {
-        e.key(code, flags);
-        int at = moving_end ? e.sel().second : e.sel().first;
-        if (!seen.empty() && seen.back() == at) break;
-        seen.push_back(at);
-    }
-    return seen;
+    return te_walk(e, code, flags, moving_end);
 }
 
 // Where Ctrl+Right and Ctrl+Left stop, in each charset and in a real font:

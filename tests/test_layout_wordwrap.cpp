@@ -81,6 +81,40 @@ TEST(WordWrap, LinesEndAtLineBreakOpportunities) {
     }
 }
 
+// Word wrap and TEX_CLUSTERS together: a word longer than the line falls
+// back to the character fit, which then ends between clusters, and a break
+// (or hanging spaces) that would cut a cluster moves to the boundary before
+// it. The lines with word wrap alone, for contrast, cut those clusters.
+TEST(WordWrap, WithClustersALongWordBreaksBetweenClusters) {
+    const std::string accented = "e" + kAcute;  // 24 px in test-utf8
+    struct ClusterCase {
+        const char* what;
+        const char* font;
+        int width;
+        std::string text;
+        Lines word_wrap;  // TEX_WORDWRAP alone
+        Lines both;       // with TEX_CLUSTERS too
+    } cases[] = {
+        {"a long word of combining-mark clusters", "test-utf8", 40, "xy a" + accented + accented + accented,
+         {"xy ", "a" + accented + "e", kAcute + accented}, {"xy ", "a" + accented, accented, accented}},
+        {"an emoji joiner sequence wider than the line stays whole", "test-utf8", 40, "ab " + kCoder + "c",
+         {"ab ", "\xF0\x9F\x91\xA9\xE2\x80\x8D", "\xF0\x9F\x92\xBB" "c"}, {"ab ", kCoder, "c"}},
+        {"a space that carries a mark is no place to break", "test-utf8", 32, "abc " + kAcute + "d",
+         {"abc ", kAcute + "d"}, {"abc", " " + kAcute + "d"}},
+    };
+    for (const ClusterCase& c : cases) {
+        for (DWORD bits : {(DWORD)TEX_WORDWRAP, (DWORD)(TEX_WORDWRAP | TEX_CLUSTERS)}) {
+            SCOPED_TRACE(testing::Message() << c.what << ", bits " << bits);
+            LayoutPair p(c.font, c.width);
+            ASSERT_TRUE(p.ok());
+            p.layout->extensions = bits;
+            p.set_text(c.text);
+            EXPECT_EQ(line_texts(p), bits & TEX_CLUSTERS ? c.both : c.word_wrap);
+            EXPECT_TRUE(p.check());
+        }
+    }
+}
+
 // Hanging spaces reach past the width: the line is as wide as its bytes, and
 // positions inside the spaces are measured as on any line.
 TEST(WordWrap, HangingSpacesAreMeasured) {

@@ -472,15 +472,20 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         {"word wrap, Latin-1 words", "ab", 1, 0, "caf\xE9 na\xEFve r\xE9sum\xE9 d\xE9j\xE0 vu " + add, TEX_WORDWRAP},
         {"word wrap, lines removed", "first " + add + "second", 6, (int)add.size() - 3, "xyz", TEX_WORDWRAP},
     };
+    // With TEX_CLUSTERS (turned on after the text is laid out) the change
+    // also makes the layout's cluster iterator, which may fail too.
+    for (DWORD ext : {0u, (DWORD)TEX_CLUSTERS})
     for (const Case& c : cases) {
         const std::string want = c.text.substr(0, c.at) + c.with + c.text.substr(c.at + c.count);
         int completed = 0, refused = 0;
         for (int n = 1; n < 200; ++n) {
-            SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n));
-            LayoutPair p("test", 48);
+            SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n) + ", bits " +
+                         std::to_string(ext));
+            LayoutPair p(ext ? "test-utf8" : "test", 48);
             ASSERT_TRUE(p.ok());
             p.layout->extensions = c.extensions;
             p.set_text(c.text);
+            p.layout->extensions = ext;
             p.layout->cursor = p.layout->sel_begin = 3;
             const std::vector<LineKey> before = p.lines();
             tvkTestFailAllocation(n);
@@ -514,11 +519,17 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
 // With word wrap, also the characters that UAX #14 treats apart: punctuation
 // that no line may start or end with, quotes, hyphens, digits, combining
 // marks, CJK, an emoji sequence with a joiner, a no-break space.
+// With clusters, UTF-8 text also gets the parts of grapheme clusters
+// (combining marks, conjoining jamo, emoji, skin tones, zero-width joiners,
+// regional indicators).
 const char* const kWordPieces[] = {"(", ")", "\"", "-", "12", ",", "!", "$", "' ", "word  ", "longerword"};
 const char* const kWordUtf8[] = {"\xCC\x81", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE3\x80\x82", "\xC2\xA0",
                                  "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xE2\x80\x94"};
 
 std::string random_piece(std::mt19937& rng, const std::string& font, int zero_share = 1, DWORD extensions = 0) {
+    static const char* joining[] = {"\xCC\x81", "\xCC\xA3", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8",
+                                    "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBD", "\xE2\x80\x8D", "\xF0\x9F\x87\xAB"};
+    const bool clusters = (extensions & TEX_CLUSTERS) != 0;
     static const char* common[] = {"a", "b", "W", "i", " ", "  ", "\t", "\n", "\n", "\r", "word ", "xyz"};
     if ((extensions & TEX_WORDWRAP) && rng() % 3 == 0) {
         bool utf8 = font == "test-utf8" || font == "DejaVu Sans";
@@ -530,6 +541,7 @@ std::string random_piece(std::mt19937& rng, const std::string& font, int zero_sh
     static const char* gbk[] = {"\xB0\xA1", "\xD6\xD0", "\x81\x40", "\xB0", "\x80", "\xFF", "\x81"};
     int r = (int)(rng() % 100);
     if (r < zero_share) return std::string(1, '\0');
+    if (clusters && font != "test" && font != "test-gbk" && r < 30) return joining[rng() % (sizeof joining / sizeof *joining)];
     if (font == "test-utf8" && r < 35) return utf8[rng() % (sizeof utf8 / sizeof *utf8)];
     if (font == "test-gbk" && r < 35) return gbk[rng() % (sizeof gbk / sizeof *gbk)];
     if (font == "test" && r < 10) return std::string(1, (char)(0x80 + rng() % 0x80));
@@ -625,6 +637,17 @@ TEST(RelayoutDifferential, RandomReplacesMatchAFreshLayout) {
     for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, 2500, 1500);
 }
 
+// Lines broken by grapheme cluster (TEX_CLUSTERS): a change can join the
+// cluster before it, so the line before may give its last cluster away.
+TEST(RelayoutDifferential, ClusterBreaksMatchAFreshLayout) {
+    const DiffConfig configs[] = {{"test-utf8", 5, 1, TEX_CLUSTERS},   {"test-utf8", 40, 1, TEX_CLUSTERS},
+                                  {"test-utf8", 72, 1, TEX_CLUSTERS},  {"test-utf8", TE_NO_WRAP, 1, TEX_CLUSTERS},
+                                  {"test", 37, 1, TEX_CLUSTERS},       {"test-gbk", 30, 1, TEX_CLUSTERS},
+                                  {"DejaVu Sans", 60, 1, TEX_CLUSTERS}};
+    uint32_t seed = 4000;
+    for (const DiffConfig& cfg : configs) run_differential(cfg, seed++, 2500, 1500);
+}
+
 // Texts where a third of the pieces are zero bytes: lines of one byte that
 // changes add and remove before the old lines line up again.
 TEST(RelayoutDifferential, ZeroBytesAmongTheLines) {
@@ -648,6 +671,20 @@ TEST(RelayoutDifferential, WordWrapMatchesAFreshLayout) {
     for (const DiffConfig& cfg : kWordWrapConfigs) run_differential(cfg, seed++, 2500, 1500);
 }
 
+// Both line-breaking extensions: a word break or a long word's character fit
+// that lands on a cluster boundary, and a change whose first line is the one
+// before the cluster's line, or earlier still for a word.
+const DiffConfig kWordWrapClusterConfigs[] = {
+    {"test", 37, 1, TEX_WORDWRAP | TEX_CLUSTERS},        {"test-utf8", 20, 1, TEX_WORDWRAP | TEX_CLUSTERS},
+    {"test-utf8", 72, 1, TEX_WORDWRAP | TEX_CLUSTERS},   {"test-gbk", 30, 1, TEX_WORDWRAP | TEX_CLUSTERS},
+    {"DejaVu Sans", 23, 1, TEX_WORDWRAP | TEX_CLUSTERS}, {"DejaVu Sans", 90, 1, TEX_WORDWRAP | TEX_CLUSTERS},
+};
+
+TEST(RelayoutDifferential, WordWrapWithClustersMatchesAFreshLayout) {
+    uint32_t seed = 4500;
+    for (const DiffConfig& cfg : kWordWrapClusterConfigs) run_differential(cfg, seed++, 2500, 1500);
+}
+
 TEST(RelayoutDifferential, LongRun) {
     const char* env = getenv("TE_LONG_TESTS");
     if (!env || !*env) GTEST_SKIP() << "set TE_LONG_TESTS=1 (ctest -L long) for the million-change run";
@@ -655,6 +692,7 @@ TEST(RelayoutDifferential, LongRun) {
     const int per_config = 1000000 / (int)(sizeof kConfigs / sizeof *kConfigs) + 1;
     for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, per_config, 3000);
     for (const DiffConfig& cfg : kWordWrapConfigs) run_differential(cfg, seed++, per_config / 2, 3000);
+    for (const DiffConfig& cfg : kWordWrapClusterConfigs) run_differential(cfg, seed++, per_config / 2, 3000);
 }
 
 }  // namespace

@@ -195,12 +195,14 @@ struct mTextLayout {
     // node, released after the last. Owned.
     struct marbor_pool* node_pool;
     // The editor's TEX_* bits, of which the layout reads those that change
-    // where lines break (TEX_WORDWRAP); the editor lays the text out again
-    // when one of those changes.
+    // where lines break (TEX_WORDWRAP, TEX_CLUSTERS); the editor lays the
+    // text out again when one of those changes.
     DWORD extensions;
     // The line-break iterator of word wrapping (te_words.h); null until the
     // first wrapped line is broken at a word. Owned.
     struct te_words* line_breaks;
+    // Cluster boundaries (TEX_CLUSTERS): made at the first question, owned.
+    struct te_words* clusters;
 };
 
 struct mTextLayoutClass {
@@ -280,11 +282,13 @@ struct mTextLayoutClass {
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
 #define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
 #define TEX_WORDWRAP 0x0010u    // wrapped lines end at the last line-break opportunity that fits
+#define TEX_CLUSTERS 0x0020u    // the caret, hit tests, removals and line breaks by grapheme cluster
 // Repaints of changed text and of selection changes reach a margin beside
 // them: the neighbours whose drawing a change alters too (the base a
 // combining mark is drawn over, the rest of a cluster the shaper formed).
 #define TEX_INKMARGIN 0x0040u
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP | TEX_INKMARGIN)  // every extension of this build
+// every extension of this build
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP | TEX_CLUSTERS | TEX_INKMARGIN)
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001

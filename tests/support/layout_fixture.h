@@ -102,7 +102,7 @@ class LayoutPair {
     // textlayout_check; the fault in *why.
     bool check(std::string* why = nullptr) const;
     // The lines of a second layout of the same buffer, laid out from scratch by
-    // reset with the same context.
+    // reset with the same context and TEX_* bits.
     // With `pos`, also the position of byte index `byte_index` in that layout.
     std::vector<LineKey> fresh_lines(int byte_index = 0, CursorPos* pos = nullptr) const;
     // The layout's cursor and selection begin, as kept in its fields.

@@ -279,6 +279,22 @@ int _remove_one_char(mRedactor* self, int textPos) {
                               strLen, nullptr, 0);
 }
 
+// With TEX_CLUSTERS: removes the grapheme cluster before (back) or after the
+// cursor, never reaching into the title. kNoCluster when the bit is off or
+// there is no cluster that way (the caller removes a character as usual),
+// else texteditor_replace's answer.
+constexpr int kNoCluster = -2;
+static int remove_cluster(mRedactor* self, bool back) {
+    const mTextLayout* l = self->textLayout;
+    int t = texteditor_cluster_stop(self, l->cursor, l->text_cursor, !back);
+    int stop = t >= 0 ? TE_LCALL(self, textCount2Len, t, 0, nullptr) : -1;
+    if (stop < 0) return kNoCluster;
+    int begin = back ? stop : l->cursor, end = back ? l->cursor : stop;
+    if (self->title_idx > 0 && begin < self->title_idx) begin = self->title_idx;
+    if (end <= begin) return kNoCluster;
+    return texteditor_replace(self, back ? TE_EDIT_BACK : TE_EDIT_DELETE, begin, end - begin, nullptr, 0);
+}
+
 void _remove_chars(mRedactor* self, BOOL bback) {
     if (!te_editor_ready(self) || te_buffer_count(self) <= 0) return;
     int begin, end;
@@ -288,8 +304,9 @@ void _remove_chars(mRedactor* self, BOOL bback) {
         if (bback && begin == end && self->textLayout->cursor == self->title_idx) return;
     }
     int removed = begin != end ? texteditor_replace(self, TE_EDIT_BLOCK, begin, end - begin, nullptr, 0)
-                               : _remove_one_char(self, bback ? self->textLayout->text_cursor - 1
-                                                              : self->textLayout->text_cursor);
+                               : remove_cluster(self, bback);
+    if (removed == kNoCluster)
+        removed = _remove_one_char(self, bback ? self->textLayout->text_cursor - 1 : self->textLayout->text_cursor);
     // A removal refused for want of memory changed nothing and is not reported.
     if (removed >= 0) texteditor_notify(self, TEN_CHANGE);
 }

@@ -14,9 +14,10 @@
 // editor_props.cpp    numbered properties
 // editor_decor.cpp    ruled lines under every visual line
 // editor_undo.cpp     the extensions' switch, undo and redo, the save point, the last change
-// editor_words.cpp    word keys, document ends, the kept column, the caret's end (extensions)
+// editor_words.cpp    word keys, document ends, the kept column, the caret's end, cluster
+//                     steps (extensions)
 // editor_compose.cpp  the input method's composition
-// te_words.cpp        word boundaries over the buffer's bytes (ICU)
+// te_words.cpp        word and cluster boundaries over the buffer's bytes (ICU)
 // undo_history.cpp    the undo history's steps and bytes
 // editor_check.cpp    the editor's checker
 #pragma once
@@ -263,6 +264,11 @@ bool texteditor_mouse_timer(mRedactor* self, int id);
 void texteditor_word_around(mRedactor* self, int text_index, int* begin, int* end);
 // The word boundaries' state, when no extension asks for words any more.
 void texteditor_words_release(mRedactor* self);
+// With TEX_CLUSTERS: the grapheme-cluster boundary after or before the
+// character at `text_index` (byte `at`), as a character index at least one
+// character away from it and within the text; -1 when the bit is off, when
+// there is no character that way, or when no boundaries can be had.
+int texteditor_cluster_stop(mRedactor* self, int at, int text_index, bool forward);
 
 // --- the input method's composition (editor_compose.cpp) ---------------------------------------
 

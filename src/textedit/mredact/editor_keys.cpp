@@ -83,9 +83,12 @@ int line_up_or_down(mRedactor* self, bool down, BOOL shift) {
     return 0;
 }
 
+// Left and Right: one character, or with TEX_CLUSTERS one grapheme cluster.
 void left_or_right(mRedactor* self, bool right, BOOL shift) {
     int p = TE_LCALL(self, getCursor, nullptr, nullptr, nullptr, shift);
-    _te_set_cursor(self, right ? p + 1 : p - 1, shift);
+    const mTextLayout* l = self->textLayout;
+    int to = texteditor_cluster_stop(self, shift ? l->sel_begin : l->cursor, p, right);
+    _te_set_cursor(self, to >= 0 ? to : right ? p + 1 : p - 1, shift);
 }
 
 void page(mRedactor* self, bool down) {
@@ -225,6 +228,11 @@ int mRedactor_onChar(mRedactor* self, int character, DWORD keyFlags) {
     if ((self->flags & VOR_TEF_OVERWRITE) && begin == end) {
         replaced = texteditor_get_text_char_size(self, begin);
         if (replaced < 0) return 0;  // the character under the cursor cannot be measured
+        // With TEX_CLUSTERS the whole cluster under the cursor is replaced.
+        const mTextLayout* l = self->textLayout;
+        int t = texteditor_cluster_stop(self, begin, l->text_cursor, true);
+        int stop = t >= 0 ? TE_LCALL(self, textCount2Len, t, 0, nullptr) : -1;
+        if (stop - begin > replaced) replaced = stop - begin;
     }
     int kind = (self->flags & VOR_TEF_OVERWRITE) && begin == end ? TE_EDIT_OVERTYPE : TE_EDIT_TYPE;
     // A change refused for want of memory changed nothing.

@@ -57,13 +57,25 @@ void texteditor_extensions_free(mRedactor* self) {
 // --- the switch ------------------------------------------------------------------------
 
 // The bits that change where lines break: the layout keeps its copy of the
-// set, and a wrapping view lays its text out again when one of them changes.
-static constexpr DWORD kLayoutBits = TEX_WORDWRAP;
+// set (the one the layout and the checker read), the iterators of a bit
+// turned off are freed, and a wrapping view lays its text out again when one
+// of those bits changes.
+static constexpr DWORD kLayoutBits = TEX_WORDWRAP | TEX_CLUSTERS;
 
-static void follow_layout_bits(mRedactor* self, DWORD old, DWORD want) {
-    if (!self->textLayout) return;
-    self->textLayout->extensions = want;
-    if (!((old ^ want) & kLayoutBits) || !(GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP)) return;
+static void follow_layout_bits(mRedactor* self, DWORD want) {
+    mTextLayout* l = self->textLayout;
+    if (!l) return;
+    const DWORD changed = (l->extensions ^ want) & kLayoutBits;
+    l->extensions = want;
+    if (!(want & TEX_WORDWRAP)) {
+        te_words_free(l->line_breaks);
+        l->line_breaks = nullptr;
+    }
+    if (!(want & TEX_CLUSTERS)) {
+        te_words_free(l->clusters);
+        l->clusters = nullptr;
+    }
+    if (!changed || !(GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP) || te_buffer_count(self) <= 0) return;
     _update_content_view(self, TRUE);
     InvalidateRect(hwnd_of(self), nullptr, TRUE);
 }
@@ -86,7 +98,7 @@ static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
     if (!(want & TEX_UNDO)) free_history(self);
     if (!(want & (TEX_WORDKEYS | TEX_MOUSE))) texteditor_words_release(self);
     self->extensions = want;
-    follow_layout_bits(self, old, want);
+    follow_layout_bits(self, want);
     return old;
 }
 

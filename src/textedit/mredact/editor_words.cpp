@@ -14,10 +14,14 @@
 //    shorter lines, until anything else moves the cursor or changes the text.
 // TEX_CARETATEND: the caret stands at the selection's moving end, where the
 // view already follows (editor_caret.cpp, and the caret-position messages).
+// TEX_CLUSTERS: the steps of Left, Right, Backspace, Delete and overwriting
+// go from one grapheme-cluster boundary to the next (texteditor_cluster_stop;
+// the layout hit-tests and breaks lines by cluster itself).
 //
-// Stops are found in bytes and taken as characters of the layout, so a stop
-// that falls inside a character of the font's charset (ICU and the font may
-// read a malformed sequence differently) comes to the start of that character.
+// Stops and cluster boundaries are found in bytes and taken as characters of
+// the layout, so one that falls inside a character of the font's charset
+// (ICU and the font may read a malformed sequence differently) comes to the
+// start of that character.
 #include "editor_internal.h"
 #include "te_words.h"
 
@@ -33,19 +37,25 @@ te_charset charset_of(mRedactor* self) {
 int char_of(mRedactor* self, int byte) { return TE_LCALL(self, textLen2Count, byte, 0, nullptr, nullptr, nullptr); }
 int byte_of(mRedactor* self, int text_index) { return TE_LCALL(self, textCount2Len, text_index, 0, nullptr); }
 
-// The stop after or before the character at `text_index` (byte `at`), as a
-// character index at least one character away from it (within the text);
-// -1 when no boundaries can be had.
-int word_stop(mRedactor* self, int at, int text_index, bool forward) {
-    if (!self->words) self->words = te_words_new();
-    const mTextBuffer* b = self->textBuffer;
-    int stop = te_words_stop(self->words, charset_of(self), b->buffer, b->char_len, at, forward);
+// Byte `stop` (found after or before the character at `text_index`) as a
+// character index at least one character away from it; -1 for a stop of -1.
+int stop_index(mRedactor* self, int stop, int text_index, bool forward) {
     if (stop < 0) return -1;
     int t = char_of(self, stop);
     if (t < 0) return -1;
     if (forward && t <= text_index) t = text_index + 1;
     if (!forward && t >= text_index) t = text_index - 1;
     return t;
+}
+
+// The stop after or before the character at `text_index` (byte `at`), as a
+// character index at least one character away from it (within the text);
+// -1 when no boundaries can be had.
+int word_stop(mRedactor* self, int at, int text_index, bool forward) {
+    if (!self->words) self->words = te_words_new();
+    const mTextBuffer* b = self->textBuffer;
+    return stop_index(self, te_words_stop(self->words, charset_of(self), b->buffer, b->char_len, at, forward),
+                      text_index, forward);
 }
 
 bool read_only(const mRedactor* self) { return (GetWindowStyle(hwnd_of(self)) & TES_READONLY) != 0; }
@@ -147,4 +157,18 @@ void texteditor_words_release(mRedactor* self) {
     if (!self || !self->words) return;
     te_words_free(self->words);
     self->words = nullptr;
+}
+
+// --- grapheme clusters -------------------------------------------------------------------
+
+int texteditor_cluster_stop(mRedactor* self, int at, int text_index, bool forward) {
+    if (!te_editor_ready(self) || !(self->extensions & TEX_CLUSTERS)) return -1;
+    const mTextBuffer* b = self->textBuffer;
+    int count = textlayout_get_text_count(self->textLayout);
+    if (at < 0 || at > b->char_len || text_index < 0 || text_index > count) return -1;
+    if (forward ? text_index >= count : text_index <= 0) return -1;
+    int stop = te_clusters_edge(textlayout_clusters(self->textLayout), charset_of(self), b->buffer, b->char_len, at,
+                                forward ? TE_EDGE_AFTER : TE_EDGE_BEFORE);
+    int t = stop_index(self, stop, text_index, forward);
+    return t < 0 ? -1 : t > count ? count : t;
 }

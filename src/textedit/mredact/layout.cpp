@@ -56,6 +56,8 @@ static void mTextLayout_destroy(mTextLayout* self) {
     textlayout_index_drop_all(self);
     te_words_free(self->line_breaks);
     self->line_breaks = nullptr;
+    te_words_free(self->clusters);
+    self->clusters = nullptr;
     if (self->dirty_area) {
         DestroyClipRgn(self->dirty_area);
         self->dirty_area = nullptr;
@@ -65,11 +67,34 @@ static void mTextLayout_destroy(mTextLayout* self) {
     self->node_pool = nullptr;
 }
 
+namespace {
+
+// The cluster boundaries of one relayout are questions about one text
+// (te_words_hold); the text may change again once it is done. Without the
+// iterator the lines could not break by cluster: not ok() then, and the
+// relayout does not run.
+struct te_cluster_hold {
+    te_words* w;
+    bool wanted;
+    explicit te_cluster_hold(mTextLayout* self)
+        : w(self->extensions & TEX_CLUSTERS ? textlayout_clusters(self) : nullptr),
+          wanted((self->extensions & TEX_CLUSTERS) != 0) {
+        te_words_hold(w, true);
+    }
+    bool ok() const { return w || !wanted; }
+    ~te_cluster_hold() { te_words_hold(w, false); }
+    te_cluster_hold(const te_cluster_hold&) = delete;
+    te_cluster_hold& operator=(const te_cluster_hold&) = delete;
+};
+
+}  // namespace
+
 BOOL mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount) {
     if (!self) return FALSE;
+    te_cluster_hold clusters(self);
     te_text_scope sc(self, 0);
     te_scope_hold hold(self, &sc);
-    if (!sc.ready() || !textlayout_relayout(self, begin, delCount, insertCount)) return FALSE;
+    if (!clusters.ok() || !sc.ready() || !textlayout_relayout(self, begin, delCount, insertCount)) return FALSE;
     if (self->sel_begin != self->cursor) textlayout_updateselection(self);
     int64_t c = (int64_t)begin + insertCount;
     int total = textlayout_get_str_count(self);
@@ -103,9 +128,11 @@ void mTextLayout_reset(mTextLayout* self) {
     // The font or the width may have changed: no index describes the lines
     // any more (a line without one is measured from its start).
     textlayout_index_drop_all(self);
+    te_cluster_hold clusters(self);
     te_text_scope sc(self, 0);
     te_scope_hold hold(self, &sc);
-    if (!sc.ready() || !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {
+    if (!clusters.ok() || !sc.ready() ||
+        !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {
         // The lines stay those of the old font or width, and so do the
         // positions measured on them; they are current still when the
         // relayout stopped on an overflow, before changing anything.

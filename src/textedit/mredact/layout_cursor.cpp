@@ -90,6 +90,23 @@ te_hit textlayout_get_text_index_by_width(mTextLayout* self, mTextLayoutNode* li
     return hit;
 }
 
+// With TEX_CLUSTERS a hit inside a grapheme cluster stands before it, as a
+// hit inside a character does: the hit moves back to the cluster's first
+// byte, its x and characters measured again.
+void snap_to_cluster(mTextLayout* self, mTextLayoutNode* line, int first, te_hit* hit) {
+    if (!(self->extensions & TEX_CLUSTERS) || hit->bytes <= 0) return;
+    te_text_scope sc(self, first);
+    if (!sc.ready() || !sc.seek(first)) return;
+    HDC hdc = sc.dc();
+    int at = first + hit->bytes;
+    int cut = textlayout_cluster_edge(self, sc.it, hdc, at, TE_EDGE_FLOOR_CHAR);
+    if (cut < 0 || cut >= at) return;
+    int target = cut > first ? cut : first, passed = 0;
+    hit->x = target > first ? textlayout_line_width(self, line, first, sc.it, hdc, &target, &passed) : 0;
+    hit->bytes = target - first;
+    hit->chars = passed;
+}
+
 }  // namespace
 
 // --- hit test and positions -----------------------------------------------------------
@@ -130,6 +147,7 @@ int mTextLayout_getCharIndex(mTextLayout* self, int* px, int* py, int* plineHeig
         } else {
             te_hit hit = textlayout_get_text_index_by_width(self, line, first, X);
             if (!hit.ok) return -1;  // nothing written
+            snap_to_cluster(self, line, first, &hit);
             x = hit.x;
             byte = first + hit.bytes;
             chr = first_char + hit.chars;

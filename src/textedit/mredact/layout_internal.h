@@ -140,7 +140,13 @@ int textlayout_get_text_byte_length(ITextIterator* txtit, HDC hdc, int text_coun
 int textlayout_get_text_count_by_length(ITextIterator* txtit, HDC hdc, int str_len, int* pstr_len);
 int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* node, HDC hdc, ITextIterator* txtit,
                                           int* pstr_index, int* ptext_index);
-int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound);
+// `layout`: the layout whose TEX_* bits apply (TEX_CLUSTERS), or null.
+int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound,
+              mTextLayout* layout = nullptr);
+// TEX_CLUSTERS: the cluster boundary near byte `at` (te_edge) of the text the
+// iterator reads, in the charset of the device context's font; -1 when none
+// can be had. The iterator stays where it was.
+int textlayout_cluster_edge(mTextLayout* self, ITextIterator* txtit, HDC hdc, int at, te_edge edge);
 
 // A line's own key (a leaf's height is one measured line: an int).
 struct te_line_key {
@@ -152,14 +158,16 @@ void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key);
 // Measures the line that starts at the iterator (at most str_len bytes, -1:
 // no limit) within rcLimit's width and moves the iterator past it; a key of
 // 0 bytes when the text has ended.
-te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace);
+te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace,
+                                    mTextLayout* layout = nullptr);
 // Lines end at words: TEX_WORDWRAP in a view that wraps at `limit`'s width.
 inline bool textlayout_word_wrapping(const mTextLayout* self, const RECT* limit) {
     return self && (self->extensions & TEX_WORDWRAP) && limit && limit->right > 0 && limit->right < TE_NO_WRAP;
 }
 // textlayout_measure_line with the layout's line-breaking extensions: with
-// TEX_WORDWRAP a line cut by the width limit ends at a word (see
-// layout_measure.cpp). The one way the relayout measures a line.
+// TEX_WORDWRAP a line cut by the width limit ends at a word, and with
+// TEX_CLUSTERS on a cluster boundary (a word too long for the line as well;
+// see layout_measure.cpp). The one way the relayout measures a line.
 te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit, HDC hdc, int str_len,
                                          const RECT* rcLimit, int linespace);
 // Gives an existing leaf a measured line (a null-key leaf that gets no bytes

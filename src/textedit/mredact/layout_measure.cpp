@@ -7,7 +7,10 @@
 // width limit, or after a single character that is wider than the limit on
 // its own. A zero byte (which the renderer treats as the end of a run) forms a
 // line of its own, one byte and one character wide of nothing, so that the
-// lines always cover every byte of the content.
+// lines always cover every byte of the content. With TEX_CLUSTERS a line that
+// the width ends comes to rest on a grapheme-cluster boundary: before the
+// last cluster that does not fit whole, or after the line's first cluster
+// when even that one does not fit (it stays whole, wider than the line).
 #include "layout_internal.h"
 #include "te_words.h"
 
@@ -75,7 +78,52 @@ static bool at_zero_byte(ITextIterator* txtit) {
     return !TE_ICALL(txtit, isEnd) && TE_ICALL(txtit, getCharType, 0) == TI_EOF;
 }
 
-int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound) {
+te_words* textlayout_clusters(mTextLayout* self) {
+    if (self && !self->clusters) self->clusters = te_clusters_new();
+    return self ? self->clusters : nullptr;
+}
+
+int textlayout_cluster_edge(mTextLayout* self, ITextIterator* txtit, HDC hdc, int at, te_edge edge) {
+    te_words* w = textlayout_clusters(self);
+    if (!w || !txtit) return -1;
+    // The buffer is one block of bytes: the run from its start is the text.
+    int pos = TE_ICALL(txtit, index);
+    TE_ICALL(txtit, reset, 0);
+    int len = -1;
+    const char* text = TE_ICALL(txtit, getMore, &len, nullptr, FALSE);
+    TE_ICALL(txtit, reset, pos);
+    if (!text || len <= 0) return -1;
+    PLOGFONT font = GetCurFont(hdc);
+    return te_clusters_edge(w, te_charset_of(font ? font->charset : nullptr), text, len, at, edge);
+}
+
+// The fit of `got` bytes (tc characters, bound b) from the iterator moved to a
+// cluster boundary (see the top of the file); the bytes of the line. A line
+// that ends with its line return, at the text's end, before a zero byte or at
+// the caller's str_len keeps its end.
+static int cluster_fit(mTextLayout* layout, ITextIterator* txtit, HDC hdc, int str_len, int got, int* tc, RECT* b) {
+    const int first = TE_ICALL(txtit, index);
+    if ((str_len >= 0 && got >= str_len) || TE_ICALL(txtit, getCharType, got - 1) == TI_LINERETURN) return got;
+    TE_ICALL(txtit, reset, first + got);
+    bool open = !TE_ICALL(txtit, isEnd) && !at_zero_byte(txtit);
+    TE_ICALL(txtit, reset, first);
+    if (!open) return got;
+    int cut = textlayout_cluster_edge(layout, txtit, hdc, first + got, TE_EDGE_FLOOR_CHAR);
+    if (cut < 0 || cut == first + got) return got;
+    if (cut <= first) cut = textlayout_cluster_edge(layout, txtit, hdc, first, TE_EDGE_AFTER);
+    if (cut <= first) return got;
+    if (str_len >= 0 && cut - first > str_len) cut = first + str_len;
+    int n = 0;
+    RECT r = {0, 0, 0, 0};
+    int again = TE_ICALL(render_of(txtit), calc, hdc, txtit, cut - first, &n, nullptr, &r);
+    if (again <= 0) return got;
+    *tc = n;
+    *b = r;
+    return again;
+}
+
+int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, const RECT* prcLimit, RECT* prcBound,
+              mTextLayout* layout) {
     if (ptext_count) *ptext_count = 0;
     if (prcBound) *prcBound = RECT{0, 0, 0, 0};
     ITextRender* render = render_of(txtit);
@@ -97,6 +145,8 @@ int calc_line(ITextIterator* txtit, HDC hdc, int str_len, int* ptext_count, cons
             b.right = 0;
         }
     }
+    if (layout && (layout->extensions & TEX_CLUSTERS) && prcLimit && got > 0)
+        got = cluster_fit(layout, txtit, hdc, str_len, got, &tc, &b);
     if (prcBound) {
         prcBound->right += b.right;
         if (b.bottom > prcBound->bottom) prcBound->bottom = b.bottom;
@@ -124,10 +174,11 @@ void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key) {
     klass(&leaf->base)->changeKey(&leaf->base, &diff, 0);
 }
 
-te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace) {
+te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace,
+                                    mTextLayout* layout) {
     int tc = 0;
     RECT b = {0, 0, 0, 0};
-    int n = calc_line(txtit, hdc, str_len, &tc, rcLimit, &b);
+    int n = calc_line(txtit, hdc, str_len, &tc, rcLimit, &b, layout);
     if (n <= 0) return te_line_key{0, 0, 0, 0, 0};
     return {n, tc, b.right, b.bottom + linespace, TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0};
 }
@@ -143,6 +194,19 @@ static bool may_cut_character(te_charset cs, const char* p, int cut) {
     return false;
 }
 
+// With TEX_CLUSTERS, a break at byte `cut` of the line that starts at the
+// iterator moved back to the cluster boundary at or before it, no further
+// than byte `floor` (0 there: the break is dropped, -1 when no boundary can
+// be had); a break opportunity can fall inside a cluster (a space followed
+// by a combining mark is one), which stays whole. `cut` as it is otherwise.
+static int on_cluster(mTextLayout* self, ITextIterator* txtit, HDC hdc, int floor, int cut) {
+    if (!(self->extensions & TEX_CLUSTERS)) return cut;
+    const int first = TE_ICALL(txtit, index);
+    const int c = textlayout_cluster_edge(self, txtit, hdc, first + cut, TE_EDGE_FLOOR);
+    if (c < 0) return -1;
+    return c - first > floor ? c - first : floor;
+}
+
 // Where a wrapped line that fits `fit` bytes of the `len` bytes at `p` (its
 // start) ends with word wrapping: after the spaces that follow the fit (and
 // a line return after them), which hang past the width, or at the last
@@ -151,12 +215,13 @@ static bool may_cut_character(te_charset cs, const char* p, int cut) {
 static int word_break(mTextLayout* self, HDC hdc, ITextIterator* txtit, const char* p, int len, int fit) {
     int cut = fit;
     while (cut < len && p[cut] == ' ') ++cut;
-    if (cut > fit) return cut < len && p[cut] == '\n' ? cut + 1 : cut;
+    if (cut > fit) return cut < len && p[cut] == '\n' ? cut + 1 : on_cluster(self, txtit, hdc, fit, cut);
     if (!self->line_breaks) self->line_breaks = te_words_new();
     PLOGFONT font = GetCurFont(hdc);
     const te_charset cs = te_charset_of(font ? font->charset : nullptr);
     cut = te_words_line_break(self->line_breaks, cs, p, len, fit);
     if (cut <= 0 || cut >= fit) return 0;
+    if ((cut = on_cluster(self, txtit, hdc, 0, cut)) <= 0) return 0;
     if (may_cut_character(cs, p, cut)) {
         // ICU and the font may read a malformed sequence differently: a
         // break inside one of the font's characters is no break.
@@ -170,7 +235,7 @@ static int word_break(mTextLayout* self, HDC hdc, ITextIterator* txtit, const ch
 te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit, HDC hdc, int str_len,
                                          const RECT* rcLimit, int linespace) {
     const int first = txtit ? TE_ICALL(txtit, index) : 0;
-    te_line_key key = textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);
+    te_line_key key = textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace, self);
     if (!textlayout_word_wrapping(self, rcLimit) || key.str_count <= 0 || key.para_count) return key;
     // The line ended at the width limit, unless it ended at the end of the
     // text, of the bytes asked for, or before a zero byte (a line of its own).
@@ -191,7 +256,7 @@ te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit
     const int lo = cut < fit ? cut : fit, hi = cut < fit ? fit : cut;
     if (memchr(p + lo, '\t', (size_t)(hi - lo))) {
         TE_ICALL(txtit, reset, first);
-        return textlayout_measure_line(txtit, hdc, cut, nullptr, linespace);
+        return textlayout_measure_line(txtit, hdc, cut, nullptr, linespace, self);
     }
     TE_ICALL(txtit, reset, first + lo);
     int tc = 0;

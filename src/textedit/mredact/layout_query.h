@@ -16,6 +16,7 @@
 
 #include "mredact.h"
 #include "te_int.h"
+#include "te_words.h"
 
 // Which of two lines a descent takes where they meet: a count that is the
 // end of one line and the start of the next (the end of a wrapped line by
@@ -83,6 +84,10 @@ int64_t textlayout_get_total_height(mTextLayout* self);
 // other end on the cursor (no selection).
 void textlayout_updateselection(mTextLayout* self);
 void textlayout_resetsel(mTextLayout* self);
+
+// The layout's iterator of cluster boundaries (TEX_CLUSTERS), made at the
+// first call; null when ICU or the memory cannot give one.
+te_words* textlayout_clusters(mTextLayout* self);
 
 // --- checking -------------------------------------------------------------------------
 

@@ -8,8 +8,10 @@
 //    wrapped (its break depends on the first character that follows it), or,
 //    with a multi-byte font, a line ending within a character's length before
 //    the change (a sequence that the change completes or cuts may start there);
+//    with TEX_CLUSTERS, the line ending where the cluster holding that byte
+//    begins (its break depends on where that cluster ends);
 //    with word wrapping (TEX_WORDWRAP), one line of its paragraph earlier
-//    still: a shortened first word may move up to the line before;
+//    than either of those: a shortened first word may move up to the line before;
 //  - it ends after the first old line return that lies after the deleted bytes
 //    (or at the end of the text): there the old and the new text both break,
 //    and every line after it stays as it is;
@@ -380,6 +382,15 @@ mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64
     int total = textlayout_get_str_count(r.self);
     int64_t q = (int64_t)begin - (single_byte_font(r.hdc) ? 1 : kMaxCharBytes);
     if (q > total - 1) q = total - 1;
+    if ((r.self->extensions & TEX_CLUSTERS) && q > 0) {
+        // A line broken by cluster may have measured into the cluster that
+        // begins the next line: the line ending at the start of the cluster
+        // that holds q is laid out again too. (The boundaries up to q are
+        // those of the old text: a boundary depends on the bytes of the
+        // character after it, at most kMaxCharBytes, and on those before.)
+        int c = textlayout_cluster_edge(r.self, r.txtit, r.hdc, (int)q, TE_EDGE_FLOOR);
+        q = c > 0 ? c - 1 : 0;
+    }
     if (q < 0) q = 0;
     mTextLayoutNodeSearchInfo info;
     mTextLayoutNode* line = search_textlayout_node_by_strindex(r.self, &info, (int)q, BTSF_RETLAST_IF_OUTOFRANGE);

@@ -9,6 +9,9 @@
 #include "te_words.h"
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 #include <unicode/ucnv.h>
 #include <unicode/utext.h>
 
@@ -20,6 +23,10 @@ namespace {
 
 constexpr int kMargin = 32;       // bytes of context kept on each cut side
 constexpr int kFirstWindow = 256;  // bytes on each side of the position, at first
+// While held (te_words_hold), a converted window reaches this far ahead of
+// the position at first, so that the questions that follow (a relayout's
+// next lines) find their answers in it.
+constexpr int kHeldAhead = 16384;
 
 }  // namespace
 
@@ -34,6 +41,18 @@ struct te_words {
     UChar* u16;
     int* offs;
     int cap;  // units that u16 and offs (less one) hold
+    // te_words_hold: the text that `ut` reads while held (in charset
+    // held_cs: UTF-8 whole, or the converted window [win_lo, win_hi) of
+    // win_n units), else null.
+    bool hold;
+    const char* held_text;
+    int held_len;
+    te_charset held_cs;
+    int win_lo, win_hi, win_n;
+    // GBK lead bytes 0x80-0xFF (bit i - 0x80): whose double-byte characters
+    // have been looked at, and those whose characters are all plain
+    // (gbk_lead_plain).
+    uint8_t lead_known[16], lead_plain[16];
     bool out_of_memory;  // a window could not be converted for want of memory
 };
 
@@ -44,17 +63,24 @@ te_charset te_charset_of(const char* name) {
     return TE_CS_LATIN1;
 }
 
-te_words* te_words_new() {
+namespace {
+
+te_words* new_iterator(UBreakIteratorType type) {
     auto* w = static_cast<te_words*>(tvkCalloc(1, sizeof(te_words)));
     if (!w) return nullptr;
     UErrorCode st = U_ZERO_ERROR;
-    w->bi = ubrk_open(UBRK_WORD, "", nullptr, 0, &st);
+    w->bi = ubrk_open(type, "", nullptr, 0, &st);
     if (U_FAILURE(st)) {
         te_words_free(w);
         return nullptr;
     }
     return w;
 }
+
+}  // namespace
+
+te_words* te_words_new() { return new_iterator(UBRK_WORD); }
+te_words* te_clusters_new() { return new_iterator(UBRK_CHARACTER); }
 
 void te_words_free(te_words* w) {
     if (!w) return;
@@ -77,6 +103,7 @@ struct View {
     const int* offs;   // else: byte of unit i = lo + offs[i]
     int n;             // units
     int len;           // the text's length
+    const UChar* u16 = nullptr;  // the units, when not whole
 
     int byte(int32_t native) const {
         if (whole) return native;
@@ -153,6 +180,85 @@ bool view_segment(UBreakIterator* bi, const View& v, int at, int* begin, int* en
     return word;
 }
 
+// Whether the rules of clusters surely put a boundary between two code
+// points, judged from their cluster-break properties alone: no rule joins
+// them (CR LF, Hangul jamo, a prepended or extending mark, a joiner, a pair
+// of regional indicators, an Indic conjunct). False also where it would
+// take the text around them to tell; the iterator answers those.
+bool sure_boundary(UChar32 before, UChar32 after) {
+    if (before < 0x80 && after < 0x80) return !(before == '\r' && after == '\n');
+    int p = u_getIntPropertyValue(before, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    int n = u_getIntPropertyValue(after, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    if (p == U_GCB_CR) return n != U_GCB_LF;
+    if (p == U_GCB_CONTROL || p == U_GCB_LF || n == U_GCB_CONTROL || n == U_GCB_CR || n == U_GCB_LF) return true;
+    switch (p) {
+        case U_GCB_L:
+        case U_GCB_V:
+        case U_GCB_LV:
+        case U_GCB_LVT:
+        case U_GCB_T:
+        case U_GCB_PREPEND:
+        case U_GCB_ZWJ:
+        case U_GCB_REGIONAL_INDICATOR:
+            return false;
+        case U_GCB_EXTEND:
+            if (after >= 0x0900) return false;  // an Indic consonant may join a virama's cluster
+            break;
+        default:
+            break;
+    }
+    return n != U_GCB_EXTEND && n != U_GCB_ZWJ && n != U_GCB_SPACING_MARK;
+}
+
+// The boundary near unit p of a converted view (at byte `at`) that its two
+// neighbouring code points settle (sure_boundary), as a unit; -1 if none.
+int32_t plain_unit_edge(const View& v, int32_t p, int at, te_edge edge) {
+    if (v.whole || !v.u16 || v.byte(p) != at) return -1;
+    int32_t q = p;
+    if (edge == TE_EDGE_AFTER && q < v.n) U16_FWD_1(v.u16, q, v.n);
+    else if (edge == TE_EDGE_BEFORE && q > 0) U16_BACK_1(v.u16, 0, q);
+    if (q <= 0 || q >= v.n || (edge != TE_EDGE_FLOOR && q == p)) return -1;
+    int32_t i = q;
+    UChar32 before, after;
+    U16_PREV(v.u16, 0, i, before);
+    i = q;
+    U16_NEXT(v.u16, i, v.n, after);
+    if (U_IS_SURROGATE(before) || U_IS_SURROGATE(after)) return -1;
+    return sure_boundary(before, after) ? q : -1;
+}
+
+// A boundary of the view near `at` (te_edge); an end of the view when there
+// is none that way.
+int view_edge(UBreakIterator* bi, const View& v, int at, te_edge edge, bool* sure) {
+    int32_t p = v.native(at);
+    if (int32_t q = plain_unit_edge(v, p, at, edge); q >= 0) {
+        int r = v.byte(q);
+        *sure = v.sure(r);
+        return r;
+    }
+    int32_t b;
+    if (edge == TE_EDGE_AFTER) {
+        b = ubrk_following(bi, p);
+    } else if (edge == TE_EDGE_FLOOR && v.byte(p) == at && ubrk_isBoundary(bi, p)) {
+        b = p;
+    } else {
+        // The iterator takes a position inside a code point (a malformed
+        // sequence) for that code point's start, which may be the boundary
+        // wanted: the one after the boundary found is tried too.
+        b = ubrk_preceding(bi, p);
+        int32_t n = b != UBRK_DONE ? ubrk_following(bi, b) : UBRK_DONE;
+        if (n != UBRK_DONE && v.byte(n) < at) b = n;
+    }
+    if (b == UBRK_DONE) {
+        bool forward = edge == TE_EDGE_AFTER;
+        *sure = forward ? v.hi == v.len : v.lo == 0;
+        return forward ? v.hi : v.lo;
+    }
+    int r = v.byte(b);
+    *sure = v.sure(r);
+    return r;
+}
+
 // --- the converted window ----------------------------------------------------------
 
 bool ensure_converter(te_words* w, te_charset cs) {
@@ -177,6 +283,9 @@ bool ensure_room(te_words* w, int units) {
     return true;
 }
 
+bool gbk_lead(unsigned b) { return b >= 0x81 && b <= 0xFE; }
+bool gbk_trail(unsigned b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
+
 // A character start at or before `want` (and at or before `at`, itself one).
 // ISO-8859-1: every byte. GBK: walked back from `at` one character at a
 // time; a byte below 0x80 before a lead byte is read as a trail byte.
@@ -187,7 +296,7 @@ int char_start_before(const char* text, te_charset cs, int at, int want) {
     int q = at;
     while (q > want) {
         unsigned b1 = t[q - 1];
-        bool pair = q >= 2 && (b1 >= 0x80 || (b1 >= 0x40 && t[q - 2] >= 0x81 && t[q - 2] <= 0xFE));
+        bool pair = q >= 2 && (b1 >= 0x80 || (b1 >= 0x40 && gbk_lead(t[q - 2])));
         q -= pair ? 2 : 1;
     }
     return q;
@@ -213,11 +322,25 @@ bool convert(te_words* w, UBreakIterator* bi, te_charset cs, const char* text, i
     // take their neighbour's.
     for (int i = 0; i < n; ++i)
         if (w->offs[i] < 0) w->offs[i] = i > 0 ? w->offs[i - 1] : 0;
+    w->held_text = nullptr;
     w->ut = utext_openUChars(w->ut, w->u16, n, &st);
     if (U_FAILURE(st)) return false;
     ubrk_setUText(bi, w->ut, &st);
     if (U_FAILURE(st)) return false;
-    *v = View{text, lo, hi, false, w->offs, n, 0};
+    *v = View{text, lo, hi, false, w->offs, n, 0, w->u16};
+    return true;
+}
+
+// Points `bi` at the first `len` bytes of UTF-8 text, read in place: the
+// view of all of them. False when ICU failed.
+bool read_utf8(te_words* w, UBreakIterator* bi, const char* text, int len, View* v) {
+    UErrorCode st = U_ZERO_ERROR;
+    w->held_text = nullptr;
+    w->ut = utext_openUTF8(w->ut, text, len, &st);
+    if (U_FAILURE(st)) return false;
+    ubrk_setUText(bi, w->ut, &st);
+    if (U_FAILURE(st)) return false;
+    *v = View{text, 0, len, true, nullptr, len, len};
     return true;
 }
 
@@ -228,23 +351,34 @@ bool ask_words(te_words* w, te_charset cs, const char* text, int len, int at, As
     if (!w || !text || len <= 0) return false;
     if (at < 0) at = 0;
     if (at > len) at = len;
-    UErrorCode st = U_ZERO_ERROR;
+    const bool held = w->hold && w->held_text == text && w->held_len == len && w->held_cs == cs;
     if (cs == TE_CS_UTF8) {
-        w->ut = utext_openUTF8(w->ut, text, len, &st);
-        if (U_FAILURE(st)) return false;
-        ubrk_setUText(w->bi, w->ut, &st);
-        if (U_FAILURE(st)) return false;
         View v{text, 0, len, true, nullptr, len, len};
+        if (!held) {
+            if (!read_utf8(w, w->bi, text, len, &v)) return false;
+            if (w->hold) w->held_text = text, w->held_len = len, w->held_cs = cs;
+        }
         bool sure = true;
         ask(v, &sure);
         return true;
     }
-    for (long long k = kFirstWindow;; k *= 2) {
+    // The held window, when the position lies far enough inside it.
+    if (held && (w->win_lo == 0 || at >= w->win_lo + kMargin) && (w->win_hi == len || at <= w->win_hi - kMargin)) {
+        View v{text, w->win_lo, w->win_hi, false, w->offs, w->win_n, len, w->u16};
+        bool sure = true;
+        ask(v, &sure);
+        if (sure) return true;
+    }
+    for (long long k = kFirstWindow, ahead = w->hold ? kHeldAhead : kFirstWindow;; k *= 2, ahead *= 2) {
         int lo = char_start_before(text, cs, at, at - k < 0 ? 0 : (int)(at - k));
-        int hi = at + k > len ? len : (int)(at + k);
+        int hi = at + ahead > len ? len : (int)(at + ahead);
         View v{};
         if (!convert(w, w->bi, cs, text, lo, hi, &v)) return false;
         v.len = len;
+        if (w->hold) {
+            w->held_text = text, w->held_len = len, w->held_cs = cs;
+            w->win_lo = lo, w->win_hi = hi, w->win_n = v.n;
+        }
         bool sure = true;
         ask(v, &sure);
         if (sure || (lo == 0 && hi == len)) return true;
@@ -273,6 +407,136 @@ bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int
     return ok && word;
 }
 
+void te_words_hold(te_words* w, bool hold) {
+    if (!w) return;
+    w->hold = hold;
+    w->held_text = nullptr;
+    // The long window of a hold is not kept past it.
+    if (!hold && w->cap > 2 * (kFirstWindow + kMargin) * 2) {
+        tvkFree(w->u16);
+        tvkFree(w->offs);
+        w->u16 = nullptr;
+        w->offs = nullptr;
+        w->cap = 0;
+    }
+}
+
+namespace {
+
+// The code point that starts at byte b (*next: the byte after it), or the
+// one that ends there (*prev: its first byte); -1 where the bytes hold no
+// well-formed character. UTF-8 and ISO-8859-1 only (GBK: -1).
+UChar32 code_after(te_charset cs, const char* text, int len, int b, int* next) {
+    if (b < 0 || b >= len || cs == TE_CS_GBK) return -1;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    if (cs == TE_CS_LATIN1) {
+        *next = b + 1;
+        return t[b];
+    }
+    int32_t i = b;
+    UChar32 c;
+    U8_NEXT(t, i, len, c);
+    *next = i;
+    return c;
+}
+UChar32 code_before(te_charset cs, const char* text, int len, int b, int* prev) {
+    if (b <= 0 || b > len || cs == TE_CS_GBK) return -1;
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    if (cs == TE_CS_LATIN1) {
+        *prev = b - 1;
+        return t[b - 1];
+    }
+    int32_t i = b;
+    UChar32 c;
+    U8_PREV(t, 0, i, c);
+    *prev = i;
+    return c;
+}
+
+// A boundary at byte b that needs no iterator: an end of the text, or two
+// well-formed code points that no rule joins.
+bool plain_boundary(te_charset cs, const char* text, int len, int b) {
+    if (b <= 0 || b >= len) return true;
+    int i = 0;
+    UChar32 before = code_before(cs, text, len, b, &i), after = code_after(cs, text, len, b, &i);
+    return before >= 0 && after >= 0 && sure_boundary(before, after);
+}
+
+// A code point that no cluster rule joins to anything on either side.
+bool plain_code(UChar32 c) {
+    int g = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return g == U_GCB_OTHER || g == U_GCB_CONTROL;
+}
+
+
+// Whether every double-byte character of GBK lead byte `lead` is a plain
+// code point; its characters are converted once, at the first question.
+bool gbk_lead_plain(te_words* w, unsigned lead) {
+    const unsigned i = lead - 0x80, bit = 1u << (i & 7);
+    if (w->lead_known[i >> 3] & bit) return (w->lead_plain[i >> 3] & bit) != 0;
+    if (!ensure_converter(w, TE_CS_GBK)) return false;
+    char src[2 * 190];
+    int n = 0;
+    for (unsigned t = 0x40; t <= 0xFE; ++t)
+        if (gbk_trail(t)) src[n++] = (char)lead, src[n++] = (char)t;
+    UChar out[2 * 190];
+    UErrorCode st = U_ZERO_ERROR;
+    int32_t got = ucnv_toUChars(w->conv, out, 2 * 190, src, n, &st);
+    bool plain = U_SUCCESS(st);
+    for (int32_t k = 0; plain && k < got;) {
+        UChar32 c;
+        U16_NEXT(out, k, got, c);
+        plain = plain_code(c);
+    }
+    w->lead_known[i >> 3] |= (uint8_t)bit;
+    if (plain) w->lead_plain[i >> 3] |= (uint8_t)bit;
+    return plain;
+}
+
+// TE_EDGE_FLOOR_CHAR in GBK text without converting: `at` (a character
+// start) when the characters on both sides are plain; -1 when they do not
+// settle it. The character before is a double-byte one when the byte before
+// its last is a lead byte (else a single byte): either way it is plain when
+// that lead's characters are and its last byte is no CR.
+int gbk_plain_floor(te_words* w, const char* text, int len, int at) {
+    if (at <= 0 || at >= len) return at;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    bool after = t[at] < 0x80 || (gbk_lead(t[at]) && at + 1 < len && gbk_trail(t[at + 1]) && gbk_lead_plain(w, t[at]));
+    bool before = t[at - 1] != '\r' && (at < 2 || !gbk_lead(t[at - 2]) || gbk_lead_plain(w, t[at - 2]));
+    return after && before ? at : -1;
+}
+
+// te_clusters_edge without the iterator where the neighbouring code points
+// settle it; -1 where they do not.
+int plain_edge(te_charset cs, const char* text, int len, int at, te_edge edge) {
+    int b = at;
+    if (edge == TE_EDGE_AFTER && code_after(cs, text, len, at, &b) < 0) return -1;
+    if (edge == TE_EDGE_BEFORE && code_before(cs, text, len, at, &b) < 0) return -1;
+    return plain_boundary(cs, text, len, b) ? b : -1;
+}
+
+}  // namespace
+
+int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge) {
+    if (!w) return -1;
+    if (len <= 0) return 0;
+    if (at <= 0 && edge != TE_EDGE_AFTER) return 0;
+    if (at >= len && edge != TE_EDGE_BEFORE) return len;
+    if (edge == TE_EDGE_FLOOR_CHAR) {
+        if (text && cs == TE_CS_GBK && gbk_plain_floor(w, text, len, at) >= 0) return at;
+        edge = TE_EDGE_FLOOR;
+    }
+    if (text) {
+        int b = plain_edge(cs, text, len, at, edge);
+        if (b >= 0) return b;
+    }
+    int r = -1;
+    bool ok = ask_words(w, cs, text, len, at, [&](const View& v, bool* sure) {
+        r = view_edge(w->bi, v, at, edge, sure);
+    });
+    return ok ? r : -1;
+}
+
 namespace {
 
 // Bytes read past the last byte that may end a line: the context that
@@ -285,7 +549,7 @@ constexpr int kLineLookahead = 32;
 int char_end(const char* text, te_charset cs, int len, int at) {
     if (at >= len) return len;
     const auto* t = reinterpret_cast<const unsigned char*>(text);
-    if (cs == TE_CS_GBK && t[at] >= 0x81 && t[at] <= 0xFE && at + 1 < len) return at + 2;
+    if (cs == TE_CS_GBK && gbk_lead(t[at]) && at + 1 < len) return at + 2;
     return at + 1;
 }
 
@@ -372,15 +636,8 @@ int te_words_line_break_uax14(te_words* w, te_charset cs, const char* text, int 
     int hi = at;
     for (int i = 0; i < kLineLookahead && hi < len; ++i) hi = char_end(text, cs, len, hi);
     View v{};
-    if (cs == TE_CS_UTF8) {
-        w->ut = utext_openUTF8(w->ut, text, hi, &st);
-        if (U_FAILURE(st)) return -1;
-        ubrk_setUText(w->lines, w->ut, &st);
-        if (U_FAILURE(st)) return -1;
-        v = View{text, 0, hi, true, nullptr, hi, hi};
-    } else if (!convert(w, w->lines, cs, text, 0, hi, &v)) {
+    if (!(cs == TE_CS_UTF8 ? read_utf8(w, w->lines, text, hi, &v) : convert(w, w->lines, cs, text, 0, hi, &v)))
         return -1;
-    }
     const int32_t p = v.native(at);
     int32_t b = ubrk_isBoundary(w->lines, p) ? p : ubrk_preceding(w->lines, p);
     if (b == UBRK_DONE) return -1;

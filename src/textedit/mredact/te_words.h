@@ -1,5 +1,6 @@
-// Word boundaries over the bytes of a text (Unicode word boundaries, UAX #29,
-// from ICU), for the word keys and word selection of the editor, and the
+// Word and grapheme-cluster boundaries over the bytes of a text (Unicode text
+// segmentation, UAX #29, from ICU), for the word keys and word selection of
+// the editor and for its caret moves and line breaks by cluster, and the
 // line-break opportunities (UAX #14) at which word wrapping ends a line.
 //
 // UTF-8 text is read in place through a UText over its bytes; ISO-8859-1
@@ -52,3 +53,34 @@ int te_words_line_break_uax14(te_words* w, te_charset cs, const char* text, int 
 // Whether an answer since the last call lacked the memory to convert its
 // window (it then said -1 or gave the segment as not found); clears it.
 bool te_words_take_failure(te_words* w);
+
+// --- grapheme clusters ---------------------------------------------------------------
+//
+// A cluster is what a reader takes for one character: a letter with the
+// combining marks that follow it, a Hangul syllable of conjoining jamo, an
+// emoji with its modifiers and the emoji joined to it by zero-width joiners,
+// a pair of regional indicators (UAX #29 extended grapheme clusters).
+
+// A new iterator of cluster boundaries, or null when ICU or the memory cannot
+// give one. It is freed with te_words_free and serves te_clusters_edge only.
+te_words* te_clusters_new();
+
+enum te_edge {
+    TE_EDGE_BEFORE,  // the last boundary before `at`
+    TE_EDGE_AFTER,   // the first boundary after `at`
+    TE_EDGE_FLOOR,   // `at` when it is a boundary, else the last one before it
+    // As TE_EDGE_FLOOR, for an `at` that is known to start a character of the
+    // charset (as the text's font reads it): GBK text is then read around it
+    // without converting where its characters settle the answer.
+    TE_EDGE_FLOOR_CHAR,
+};
+
+// While held, a text given again (the same bytes at the same address and
+// length) is taken as unchanged since the last question, so the iterator
+// reads on where it was instead of starting over: for a run of questions
+// about one text, such as the lines of one relayout. Letting go forgets it.
+void te_words_hold(te_words* w, bool hold);
+
+// A cluster boundary near byte `at` of the `len` bytes of `text` (the two ends
+// of the text are boundaries): at least 0, at most len. -1 when ICU failed.
+int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge);
