@@ -430,7 +430,9 @@ mObjectClass* mRedactorClassConstructor(mObjectClass* table);
 // filled before it runs); RegisterTextEditControl calls it, then registers
 // the class names.
 void TextEditRegisterClasses(void);
+#pragma GCC visibility push(default)  // exported from the shared library
 BOOL RegisterTextEditControl(void);
+#pragma GCC visibility pop
 LRESULT mRedactCtrlProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam);
 
 // The ruled lines under every visual line (TES_BASELINE).

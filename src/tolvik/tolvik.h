@@ -37,6 +37,9 @@
 
 #include "tvkobject.h"
 
+// Everything declared below is exported from the shared libraries.
+#pragma GCC visibility push(default)
+
 typedef uint32_t HWND;  // 0: none
 typedef intptr_t HDC;   // HDC_INVALID, HDC_NONE: none
 typedef uint32_t gal_pixel;  // 0x00RRGGBB
@@ -443,3 +446,5 @@ void FreeFixStr(char* str) noexcept;
 
 void Ping(void) noexcept;
 long GetPingCount(void) noexcept;
+
+#pragma GCC visibility pop

@@ -36,6 +36,10 @@
 
 #include "tolvik.h"
 
+// Exported from the shared host library for the backends built as libraries
+// of their own (the SDL2 one); an application does not use it.
+#pragma GCC visibility push(default)
+
 // The desktop's clipboard as a backend offers it.
 struct TvkDesktopClipboard {
     // The desktop clipboard's text (UTF-8); false when it holds none.
@@ -84,3 +88,5 @@ BOOL tvkScrollBarGeometry(HWND hwnd, int bar, RECT* strip, RECT* thumb);
 
 // Forgets a scroll-bar press and the clipboard bridge's memory (tests).
 void tvkDesktopReset();
+
+#pragma GCC visibility pop
