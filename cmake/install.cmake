@@ -11,7 +11,7 @@ include(CMakePackageConfigHelpers)
 install(FILES src/textedit/mredact.h src/textedit/mredactbase.h src/textedit/marbor.h
               src/textedit/mcontrol.h src/textedit/object.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
-install(FILES src/tolvik/tolvik.h src/tolvik/tvkobject.h src/tolvik/tvksdl.h
+install(FILES src/tolvik/tolvik.h src/tolvik/tvkobject.h src/tolvik/tvksdl.h include/tolvik/textedit.h
               ${PROJECT_BINARY_DIR}/include/tolvik/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvik COMPONENT dev)
 
