@@ -8,12 +8,8 @@
 include(CMakePackageConfigHelpers)
 
 # --- headers -------------------------------------------------------------------
-install(FILES src/textedit/mredact.h src/textedit/mredactbase.h src/textedit/marbor.h
-              src/textedit/mcontrol.h src/textedit/object.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev)
-install(FILES src/tolvik/tolvik.h src/tolvik/tvkobject.h src/tolvik/tvksdl.h include/tolvik/textedit.h
-              ${PROJECT_BINARY_DIR}/include/tolvik/version.h
-        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tolvik COMPONENT dev)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ ${PROJECT_BINARY_DIR}/include/
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT dev FILES_MATCHING PATTERN "*.h")
 
 # --- libraries -------------------------------------------------------------------
 get_property(te_public_libraries GLOBAL PROPERTY TE_PUBLIC_LIBRARIES)

@@ -4,6 +4,9 @@
 # of the object files of the internal static libraries the tests link, so
 # every file compiles once.
 #
+# An application sees the public headers only (include/, and the generated
+# tolvik/version.h).
+#
 # Targets: te_lib_<name> (shared) and te_lib_<name>_static, with the aliases
 # TolvikTextEdit::<name> and TolvikTextEdit::<name>_static that an installed
 # package also gives, so that a project including this one links the same
@@ -38,8 +41,7 @@ function(te_public_library name output internal public_deps private_deps)
     endif()
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output})
     target_include_directories(${target} INTERFACE
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src>
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/src/textedit>
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
       $<BUILD_INTERFACE:${PROJECT_BINARY_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
     target_compile_features(${target} INTERFACE cxx_std_20)
     foreach(dep ${public_deps})

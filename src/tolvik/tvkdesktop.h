@@ -34,7 +34,7 @@
 
 #include <string>
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
 
 // Exported from the shared host library for the backends built as libraries
 // of their own (the SDL2 one); an application does not use it.

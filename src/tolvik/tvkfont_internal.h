@@ -25,7 +25,7 @@
 
 #include <cstdint>
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
 #include "tvkinternal.h"
 
 // --- character sets -------------------------------------------------------------

@@ -15,7 +15,7 @@
 // One window at a time; everything runs on the thread that opened it.
 #pragma once
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
 
 // Everything declared below is exported from the shared libraries.
 #pragma GCC visibility push(default)

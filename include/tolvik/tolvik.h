@@ -35,7 +35,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvkobject.h"
+#include "tolvik/tvkobject.h"
 
 // Everything declared below is exported from the shared libraries.
 #pragma GCC visibility push(default)
