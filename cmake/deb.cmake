@@ -8,7 +8,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tolvik-textedit)
 set(CPACK_PACKAGE_VENDOR "Tolvik")
 set(CPACK_PACKAGE_CONTACT "Tolvik developers <dev@tolvik.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Multi-line text editor control for the Tolvik toolkit")
+# Each package's description is its component's: a summary line, then the text.
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_COMPONENTS_ALL runtime dev programs)
@@ -23,16 +23,16 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtolvik-textedit${PROJECT_VERSION_MAJOR})
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Multi-line text editor control for the Tolvik toolkit
- The control (libtolvik-textedit), the host toolkit it runs in (libtolvik)
- and the host's SDL2 backend (libtolvik-sdl), as shared libraries.")
+The control (libtolvik-textedit), the host toolkit it runs in (libtolvik)
+and the host's SDL2 backend (libtolvik-sdl), as shared libraries.")
 # The host's default fonts.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-wqy-microhei")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtolvik-textedit-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
 set(CPACK_COMPONENT_DEV_DESCRIPTION "Multi-line text editor control for the Tolvik toolkit (development files)
- Headers, static libraries, the CMake package TolvikTextEdit and the
- pkg-config files tolvik, tolvik-textedit and tolvik-sdl.")
+Headers, static libraries, the CMake package TolvikTextEdit and the
+pkg-config files tolvik, tolvik-textedit and tolvik-sdl.")
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
     "libfreetype-dev, libfontconfig-dev, libpng-dev, libicu-dev, libsdl2-dev, pkg-config")
@@ -40,7 +40,7 @@ set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME tolvik-textedit-demo)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION editors)
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "Demo and script runner of the Tolvik text editor control
- textedit-demo: three editors in one window (headless without a display);
- textedit-run: runs scripts of messages against the control.")
+textedit-demo: three editors in one window (headless without a display);
+textedit-run: runs scripts of messages against the control.")
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-wqy-microhei")
 include(CPack)
