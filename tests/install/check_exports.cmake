@@ -47,6 +47,7 @@ foreach(entry tolvik:CreateWindowEx textedit:RegisterTextEditControl sdl:tvkSdlO
   string(REPLACE "\n" ";" symbols "${symbols}")
   set(internal "")
   set(found FALSE)
+  set(n 0)
   foreach(line ${symbols})
     # "address type name(arguments)"; the identifier is the name before "(".
     string(REGEX REPLACE "^[0-9a-f]* *[A-Za-z] +" "" symbol "${line}")
@@ -55,6 +56,7 @@ foreach(entry tolvik:CreateWindowEx textedit:RegisterTextEditControl sdl:tvkSdlO
     if(id IN_LIST linker_symbols)
       continue()
     endif()
+    math(EXPR n "${n} + 1")
     if(id STREQUAL expected)
       set(found TRUE)
     endif()
@@ -69,6 +71,5 @@ foreach(entry tolvik:CreateWindowEx textedit:RegisterTextEditControl sdl:tvkSdlO
   if(NOT found)
     message(FATAL_ERROR "${file} does not export ${expected}")
   endif()
-  list(LENGTH symbols n)
   message("${file}: SONAME ${want}, ${n} symbols, all declared")
 endforeach()
