@@ -27,9 +27,12 @@ function(te_public_library name output internal public_deps private_deps)
       add_library(${target} SHARED ${objects})
       set_target_properties(${target} PROPERTIES
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${name})
-      # Every symbol resolved at link time; C++ runtime templates kept inside.
-      target_link_options(${target} PRIVATE -Wl,--no-undefined
-        -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+      # C++ runtime templates kept inside; every symbol resolved at link time,
+      # but in the sanitized builds, whose runtime only a program links (clang's).
+      target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+      if(NOT TE_SANITIZE)
+        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+      endif()
       set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
       set(scope PRIVATE)
     else()
