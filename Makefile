@@ -5,13 +5,18 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
 FUZZ_BUILD ?= build-fuzz
+PEERS_BUILD ?= build-peers
 
-BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libpng-dev \
+BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libharfbuzz-dev libpng-dev \
              libicu-dev fonts-dejavu-core fonts-wqy-microhei
-TEST_PKGS := $(BASE_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth dpkg-dev file
-DEMO_PKGS := $(BASE_PKGS) libsdl2-dev
-BENCH_PKGS := $(BASE_PKGS) libbenchmark-dev
+# Fallback faces for the scripts the demo and the shaping tests show:
+# Devanagari, Thai, colour emoji.
+SCRIPT_FONT_PKGS := fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji
+TEST_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth dpkg-dev file
+DEMO_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) libsdl2-dev
+BENCH_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) libbenchmark-dev
 FUZZ_PKGS := $(BASE_PKGS) clang libclang-rt-dev
+PEERS_PKGS := libfltk1.3-dev libgtk-3-dev libqscintilla2-qt5-dev qtbase5-dev xvfb xauth
 DEB_PKGS := $(DEMO_PKGS) dpkg-dev file
 
 # A run that finds no test is a failure, not a pass: a build configured
@@ -21,12 +26,12 @@ CTEST := ctest -j$(JOBS) --output-on-failure --timeout 900 --no-tests=error
 # Every target states the options its build relies on, so that a build dir
 # configured by one target (the demo turns the tests off) is set right again
 # by the next.
-PLAIN_OPTS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE= -DTE_BUILD_BENCH=OFF -DTE_BUILD_FUZZ=OFF
-ASAN_OPTS := -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_BUILD_BENCH=OFF -DTE_BUILD_FUZZ=OFF
+PLAIN_OPTS := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTE_SANITIZE= -DTE_BUILD_BENCH=OFF -DTE_BUILD_FUZZ=OFF -DTE_BUILD_PEERS=OFF
+ASAN_OPTS := -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_BUILD_BENCH=OFF -DTE_BUILD_FUZZ=OFF -DTE_BUILD_PEERS=OFF
 TEST_OPTS := -DTE_BUILD_TESTS=ON -DTE_LONG_TESTS=OFF
 BENCH_OPTS := -DCMAKE_BUILD_TYPE=Release -DTE_SANITIZE= -DTE_BUILD_TESTS=OFF -DTE_BUILD_BENCH=ON -DTE_BUILD_FUZZ=OFF
 
-.PHONY: all demo test test-long bench bench-full fuzz deb clean
+.PHONY: all demo test test-long bench bench-full bench-peers fuzz deb clean
 
 all:
 	cmake -S . -B $(BUILD) $(PLAIN_OPTS)
@@ -67,6 +72,14 @@ bench-full:
 	cmake --build $(BENCH_BUILD) -j$(JOBS)
 	@for b in $(BENCH_BUILD)/bench_*; do echo "== $$b"; TE_BENCH_FULL=1 $$b || exit 1; done
 
+# The same workloads on our control and on FLTK's, GTK's and QScintilla's
+# editor widgets (bench/peers; docs/performance.md), one table of medians.
+bench-peers:
+	@scripts/ensure-packages.sh $(BENCH_PKGS) $(PEERS_PKGS)
+	cmake -S . -B $(PEERS_BUILD) $(BENCH_OPTS) -DTE_BUILD_BENCH=OFF -DTE_BUILD_PEERS=ON
+	cmake --build $(PEERS_BUILD) -j$(JOBS) --target peer_ours peer_fltk peer_gtk peer_qsci
+	bench/peers/run.sh $(PEERS_BUILD)/bench/peers
+
 # Builds the libFuzzer harnesses (every library instrumented, under ASan and
 # UBSan) and runs each for a fixed number of executions from the committed
 # corpus. A longer run (see docs/fuzzing.md):
@@ -88,4 +101,4 @@ deb:
 	@ls $(BUILD)/*.deb
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PEERS_BUILD)

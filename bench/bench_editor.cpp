@@ -4,7 +4,8 @@
 //
 //   Load            HM_SETTEXT into a fresh control (the full layout); reports
 //                   the heap's high mark during the load, what stays in use,
-//                   visual lines and heap bytes per visual line
+//                   visual lines, heap bytes per visual line and those beyond
+//                   the text's own bytes
 //   Type*           one HM_CHAR at the start, middle or end, with the relayout
 //                   and the paint of the view that follow it
 //   ReturnTyped     a line return typed in the middle (and painted)
@@ -136,6 +137,8 @@ void BM_Load(benchmark::State& state, DocShape doc) {
     state.counters["retained_MB"] = (double)retained / (1 << 20);
     state.counters["heap_B_per_line"] = lines > 0 ? (double)retained / lines : 0;
     state.counters["text_B_per_line"] = lines > 0 ? (double)text.size() / lines : 0;
+    // What the control keeps per visual line beyond the bytes of the text.
+    state.counters["kept_B_per_line"] = lines > 0 ? (double)(retained - (int64_t)text.size()) / lines : 0;
 }
 
 // Types `code` at `where` (timed, with the paint); then removes it again.

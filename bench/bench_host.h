@@ -35,18 +35,29 @@ inline void register_once(const char* name, gal_pixel background = 0) {
 
 inline void register_host() { register_once("bench-top", 0x808080); }
 
+// How an Editor is made: by default both bars always shown around a
+// kViewW x kViewH content area, in the test font.
+struct EditorOptions {
+    bool wrap = false;
+    const char* font = "test";  // "test" (the window's default font) or another font by name
+    int font_size = 16;
+    int width = kViewW + kBar, height = kViewH + kBar;  // the control's window
+    DWORD bars = HWS_VSCROLL | HWS_HSCROLL;             // TES_AUTOSCROLL: shown when the text needs them
+};
+
 struct Editor {
     HWND top = 0, edit = 0;
     PLOGFONT font = nullptr;
 
     // `font_name`: "test" (the window's default font) or another font by name.
-    Editor(bool wrap, const char* font_name) {
+    Editor(bool wrap, const char* font_name) : Editor(EditorOptions{.wrap = wrap, .font = font_name}) {}
+    explicit Editor(const EditorOptions& o) {
         register_host();
-        top = CreateWindowEx("bench-top", "", HWS_VISIBLE, 0, 0, 0, 0, kViewW + kBar + 40, kViewH + kBar + 40, 0, 0);
-        DWORD style = HWS_CHILD | HWS_VISIBLE | HWS_VSCROLL | HWS_HSCROLL | (wrap ? TES_AUTOWRAP : 0u);
-        edit = CreateWindowEx("textedit", "", style, 0, 100, 4, 4, kViewW + kBar, kViewH + kBar, top, 0);
-        if (std::string(font_name) != "test") {
-            font = CreateLogFontByName(font_name, 16);
+        top = CreateWindowEx("bench-top", "", HWS_VISIBLE, 0, 0, 0, 0, o.width + 40, o.height + 40, 0, 0);
+        DWORD style = HWS_CHILD | HWS_VISIBLE | o.bars | (o.wrap ? TES_AUTOWRAP : 0u);
+        edit = CreateWindowEx("textedit", "", style, 0, 100, 4, 4, o.width, o.height, top, 0);
+        if (std::string(o.font) != "test") {
+            font = CreateLogFontByName(o.font, o.font_size);
             if (font) SetWindowFont(edit, font);
         }
         SetFocus(edit);

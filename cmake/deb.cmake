@@ -35,7 +35,7 @@ Headers, static libraries, the CMake package TolvikTextEdit and the
 pkg-config files tolvik, tolvik-textedit and tolvik-sdl.")
 set(CPACK_COMPONENT_DEV_DEPENDS runtime)
 set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS
-    "libfreetype-dev, libfontconfig-dev, libpng-dev, libicu-dev, libsdl2-dev, pkg-config")
+    "libfreetype-dev, libfontconfig-dev, libharfbuzz-dev, libpng-dev, libicu-dev, libsdl2-dev, pkg-config")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME tolvik-textedit-demo)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION editors)

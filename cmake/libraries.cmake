@@ -66,7 +66,7 @@ endfunction()
 
 include(GNUInstallDirs)
 te_public_library(tolvik tolvik "tolvik" ""
-  "PkgConfig::FREETYPE;PkgConfig::FONTCONFIG;PkgConfig::LIBPNG")
+  "PkgConfig::FREETYPE;PkgConfig::FONTCONFIG;PkgConfig::HARFBUZZ;PkgConfig::LIBPNG")
 te_public_library(textedit tolvik-textedit "mredact;mcontrol;marbor" "tolvik" "PkgConfig::ICU")
 if(TARGET tolvik_sdl)
   te_public_library(sdl tolvik-sdl "tolvik_sdl" "tolvik" "PkgConfig::SDL2")

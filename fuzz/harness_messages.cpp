@@ -331,6 +331,17 @@ void erase_background(Session& s) {
 }
 
 
+// An input method's composition: an update, a commit (of the composition
+// shown or of a text of its own) or a cancel, with any length and cursor,
+// and an action beyond the three now and then.
+void compose(Session& s, uint8_t b) {
+    std::string t = te_fuzz::text(s.in);
+    TVKCOMPOSITION rec{t.c_str(), (int)value(s), (int)value(s)};
+    bool with_record = s.in.byte() % 8 != 0;
+    WPARAM action = b % 8 == 7 ? wvalue(s) : (WPARAM)(b % 3);
+    s.send(HM_IMECOMPOSITION, action, with_record ? (LPARAM)&rec : 0);
+}
+
 LRESULT traced_send(HWND hwnd, int msg, WPARAM wp, LPARAM lp) {
     if (tracing()) fprintf(stderr, "send 0x%04X %#llx %#llx\n", msg, (unsigned long long)wp, (unsigned long long)lp);
     return SendMessage(hwnd, msg, wp, lp);
@@ -428,10 +439,13 @@ void step(Session& s) {
             break;
         }
         default: {
-            // Rarely: the editor object goes away and the window lives on.
+            // Rarely: the editor object goes away and the window lives on;
+            // or a composition, an extension message, the undo keys.
             uint8_t b = in.byte();
             if (b == 0xA5) {
                 s.send(HM_DESTROY, 0, 0);
+            } else if (b >= 0xD0 && b < 0xE0) {
+                compose(s, b);
             } else if (b >= 0xE0 && b < 0xF0) {
                 constexpr int kExt = (int)(sizeof kExtensionMessages / sizeof kExtensionMessages[0]);
                 send_edit_message(s, kExtensionMessages[(b - 0xE0) % kExt]);

@@ -553,3 +553,40 @@ TEST(RelayoutReset, PositionsInsideACharacterOfTheNewFontMovePastIt) {
     SetWindowFont(t.edit, GetSystemFont());
     DestroyLogFont(utf8);
 }
+
+// A font change lays the text out again in the new font, the empty last line
+// after a final line return included: it takes the height of a line of the
+// new font, higher or lower, wrapped or not, and the control ends as one
+// whose text was laid out in that font from the start.
+TEST(RelayoutReset, TheEmptyLastLineTakesTheNewFontsHeight) {
+    const std::string text = "a paragraph long enough to wrap in the control\nshort\n";
+    for (const char* from : {"test", "test-utf8", "test-gbk", "DejaVu Sans"}) {
+        for (DWORD style : {DWORD(0), DWORD(TES_AUTOWRAP)}) {
+            for (int size : {30, 8}) {
+                SCOPED_TRACE(std::string(from) + (style ? ", wrapped" : "") + ", DejaVu Sans " + std::to_string(size));
+                tvkResetHost();
+                PLOGFONT to = CreateLogFontByName("DejaVu Sans", size);
+                ASSERT_NE(to, nullptr);
+                {
+                    TeEdit a(from, style), b("test", style);
+                    a.set_text(text);
+                    a.set_cursor((int)text.size());
+                    SetWindowFont(a.edit, to);
+                    SetWindowFont(b.edit, to);
+                    b.set_text(text);
+                    b.set_cursor((int)text.size());
+                    mTextLayout *la = a.layout(), *lb = b.layout();
+                    EXPECT_EQ(a.extent().cy, b.extent().cy);
+                    EXPECT_EQ(textlayout_lines_from(la, 0), textlayout_lines_from(lb, 0));
+                    EXPECT_EQ(la->cursor_y, lb->cursor_y);
+                    EXPECT_EQ(la->cursor_height, lb->cursor_height);
+                    EXPECT_TRUE(a.consistent());
+                    SetWindowFont(a.edit, GetSystemFont());
+                    SetWindowFont(b.edit, GetSystemFont());
+                }
+                DestroyLogFont(to);
+                tvkResetHost();
+            }
+        }
+    }
+}

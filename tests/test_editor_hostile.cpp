@@ -70,6 +70,9 @@ const MessageShape kShapes[] = {
     {TEM_GETLINELENGTH, Arg::Int, Arg::None},     {TEM_GETLINETEXT, Arg::PosInfo, Arg::None},
     {TEM_CLEARTEXT, Arg::None, Arg::None},        {TEM_GETINVALIDBKGND, Arg::None, Arg::Rect},
     {0xF0C6, Arg::Int, Arg::Int},                 {0xF0C7, Arg::Int, Arg::Int},
+    {TEM_CHARFROMPARA, Arg::Int, Arg::Int},       {TEM_PARAFROMCHAR, Arg::Int, Arg::IntPtr},
+    {TEM_CHARFROMLINE, Arg::Int, Arg::Int},       {TEM_LINEFROMCHAR, Arg::Int, Arg::IntPtr},
+    {TEM_BYTEFROMCHAR, Arg::Int, Arg::None},      {TEM_CHARFROMBYTE, Arg::Int, Arg::None},
 };
 
 bool mutates(int message) {
@@ -292,6 +295,19 @@ struct Walk {
                     ASSERT_LT((size_t)ri, l.room);
                     EXPECT_EQ((*l.bytes)[(size_t)ri], '\0');
                 }
+                break;
+            case TEM_CHARFROMPARA:
+            case TEM_CHARFROMLINE:
+            case TEM_CHARFROMBYTE:
+            case TEM_PARAFROMCHAR:
+            case TEM_LINEFROMCHAR:
+            case TEM_BYTEFROMCHAR:
+                if (wi < 0 || (li < 0 && (m.message == TEM_CHARFROMPARA || m.message == TEM_CHARFROMLINE))) {
+                    EXPECT_EQ(ri, -1);
+                }
+                EXPECT_GE(ri, -1);
+                EXPECT_LE(ri, count);
+                if (l.slot && ri >= 0) { EXPECT_GE(*l.slot, 0); }
                 break;
             case TEM_SETTEXTLIMIT:
                 EXPECT_TRUE(ri == 0 || ri == -1) << ri;

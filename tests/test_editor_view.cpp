@@ -620,9 +620,14 @@ TEST_F(EditorView, TheHarnessReportsPixelsThatOnlyAFullRepaintChanges) {
 // and the view's invariants must hold.
 class ViewSession {
 public:
-    ViewSession(DWORD style, unsigned seed) : h_(TeEditOptions{.style = style, .height = 120}), rng_(seed), seed_(seed) {
+    ViewSession(DWORD style, unsigned seed, const char* font = "test", bool marks = false)
+        : h_(TeEditOptions{.font = font, .style = style, .height = 120}), rng_(seed), seed_(seed), marks_(marks) {
         SetFocus(h_.edit);
+        if (marks) h_.send(TEM_SETEXTENSIONS, TEX_INKMARGIN, TEX_INKMARGIN);
         h_.replace_all(te_numbered_lines(30, 3));
+        // The text went into the buffer directly, which moves the caret to
+        // its end but not the view: start from a state the invariants hold in.
+        h_.set_cursor(0, false);
         h_.paint();
     }
 
@@ -640,9 +645,20 @@ private:
 
     std::string random_text() {
         static const char alphabet[] = "abcdefghij klmnopqrstuvwxyz ABCDEFGHIJ 0123456789\t\n\n";
+        // Clusters of more than one character, whose pieces a selection or
+        // an edit may split: marks, zero-width characters, conjuncts, emoji.
+        static const char* const clusters[] = {
+            "e\u0301", "a\u0308\u0323", "\u200B", "x\u200Dy", "\u0915\u094D\u0937\u093F",
+            "\u0E01\u0E35\u0E48", "\U0001F44D\U0001F3FD", "\U0001F468\u200D\U0001F469", "\u0301",
+        };
         std::string s;
         int n = rand(1, rand(0, 4) == 0 ? 120 : 24);
-        for (int i = 0; i < n; ++i) s += alphabet[rand(0, (int)sizeof(alphabet) - 2)];
+        for (int i = 0; i < n; ++i) {
+            if (marks_ && rand(0, 3) == 0)
+                s += clusters[rand(0, (int)(sizeof clusters / sizeof clusters[0]) - 1)];
+            else
+                s += alphabet[rand(0, (int)sizeof(alphabet) - 2)];
+        }
         return s;
     }
 
@@ -767,12 +783,15 @@ private:
     bool followed_ = true;  // the last step brought the moving end into view
     std::mt19937 rng_;
     unsigned seed_;
+    bool marks_;  // random text has clusters of several characters
 };
 
 struct SessionCase {
     const char* name;
     DWORD style;
     unsigned seed;
+    const char* font = "test";
+    bool marks = false;  // text with combining marks, zero-width characters, conjuncts and emoji
 };
 
 void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name << " (seed " << c.seed << ")"; }
@@ -782,7 +801,12 @@ class EditorViewSession : public EditorView, public ::testing::WithParamInterfac
 TEST_P(EditorViewSession, IncrementalRepaintsEqualFullRepaints) {
     const SessionCase& c = GetParam();
     SCOPED_TRACE(std::string("seed ") + std::to_string(c.seed));
-    ViewSession session(c.style, c.seed);
+    if (std::string(c.font) != "test") {
+        PLOGFONT f = CreateLogFontByName(c.font, 16);
+        if (!f) GTEST_SKIP() << "fontconfig has no " << c.font;
+        DestroyLogFont(f);
+    }
+    ViewSession session(c.style, c.seed, c.font, c.marks);
     session.run(150);
 }
 
@@ -792,7 +816,10 @@ INSTANTIATE_TEST_SUITE_P(Styles, EditorViewSession,
                                            SessionCase{"auto", TES_AUTOSCROLL, 3},
                                            SessionCase{"wrap_never", TES_AUTOWRAP, 4},
                                            SessionCase{"plain_never", 0, 5},
-                                           SessionCase{"baseline_auto", TES_BASELINE | TES_AUTOSCROLL, 6}),
+                                           SessionCase{"baseline_auto", TES_BASELINE | TES_AUTOSCROLL, 6},
+                                           SessionCase{"marks_sans", HWS_VSCROLL | HWS_HSCROLL, 7, "DejaVu Sans", true},
+                                           SessionCase{"marks_mono_wrap", TES_AUTOWRAP | TES_AUTOSCROLL, 9,
+                                                       "DejaVu Sans Mono", true}),
                          [](const ::testing::TestParamInfo<SessionCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -38,11 +38,21 @@ struct Variant {
     const char* font;  // null: the system font
     const char* text;
     const char* title;
+    DWORD style = 0;  // added to the session's style
 };
+// Forty lines: enough for a load to build the line tree in bulk.
+#define FOUR_LINES "one\ntwo two\nthree three three\nfour four four four\n"
+#define FORTY_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES FOUR_LINES \
+    FOUR_LINES FOUR_LINES
 const Variant kVariants[] = {
     {nullptr, "hello world\nsecond line of text\nthird line here", "Name: "},
+    {nullptr, FORTY_LINES "the end", "Name: "},
     {"test-utf8", "h\xC3\xA9llo w\xC3\xB6rld\nsecond \xE4\xB8\xAD\xE6\x96\x87 of text\nthird line here",
      "N\xC3\xA4m\xC3\xA9: "},
+    // One paragraph that fits the control until the resize, whose wrapped
+    // lines then overflow it with the bar coming and going: the resize's
+    // layout at the full width stops and starts again narrowed.
+    {nullptr, "a paragraph of words that wraps into a few lines", "Name: ", TES_AUTOSCROLL},
 };
 const Variant* g_variant = &kVariants[0];
 
@@ -213,7 +223,7 @@ std::string first_difference(const std::string& got, const std::string& want) {
 // bytes.
 std::string fresh_queries(HWND top, PLOGFONT font, const std::string& title, const std::string& text, int cursor,
                           int sel, int w, int h) {
-    HWND edit = CreateWindowEx("textedit", "", kEditStyle, 0, 101, 4, 4, w, h, top, 0);
+    HWND edit = CreateWindowEx("textedit", "", kEditStyle | g_variant->style, 0, 101, 4, 4, w, h, top, 0);
     if (!edit) return "no fresh control";
     SetWindowFont(edit, font);
     if (!title.empty()) SendMessage(edit, TEM_SETTITLETEXT, 0, (LPARAM)title.c_str());
@@ -385,7 +395,7 @@ RunResult run_session(long fail_at) {
     tvkTestFailAllocation(fail_at);
     Session s;
     s.top = CreateWindowEx(kTopClass, "", HWS_VISIBLE, 0, 0, 0, 0, 240, 140, 0, 0);
-    if (s.top) s.edit = CreateWindowEx("textedit", "", kEditStyle, 0, 100, 4, 4, 200, 100, s.top, 0);
+    if (s.top) s.edit = CreateWindowEx("textedit", "", kEditStyle | g_variant->style, 0, 100, 4, 4, 200, 100, s.top, 0);
     if (s.edit && font) SetWindowFont(s.edit, font);
     auto fail = [&](const std::string& what) { out.failures.push_back(what); };
     if (s.edit) {

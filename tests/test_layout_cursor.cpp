@@ -348,12 +348,17 @@ TEST(LayoutRoundTrip, PositionsHitTestBackToTheirIndex) {
         {"test", {"a", "b", " ", "\t", "\xE9", "wxyz"}},
         {"test-utf8", {"a", " ", "\t", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "\xFF"}},
         {"test-gbk", {"a", " ", "\xB0\xA1", "\xC4\xE3", "\x80"}},
+        {"DejaVu Sans", {"a", " ", "  ", "\xC3\xA9", "wxyz", "-", "\xE4\xB8\xAD"}},
     };
     const int widths[] = {TE_NO_WRAP, 40, 72, 13};
     unsigned seed = 7001;
+    // Word wrap (TEX_WORDWRAP) too: spaces that hang past the width, words
+    // moved whole to the next line.
+    for (DWORD ext : {0u, TEX_WORDWRAP})
     for (auto& a : alphabets)
         for (int w : widths)
             for (int final_lr = 0; final_lr < 2; ++final_lr, ++seed) {
+                if (ext == 0 && std::string(a.font) == "DejaVu Sans") continue;
                 std::mt19937 rng(seed);
                 std::string s;
                 int n = std::uniform_int_distribution<int>(0, 300)(rng);
@@ -361,9 +366,10 @@ TEST(LayoutRoundTrip, PositionsHitTestBackToTheirIndex) {
                 for (int i = 0; i < n; ++i) s += lr(rng) == 0 ? "\n" : a.pieces[pick(rng)];
                 if (final_lr) s += "\n";
                 SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + " font " + a.font + " width " +
-                             std::to_string(w));
+                             std::to_string(w) + " extensions " + std::to_string(ext));
                 LayoutPair p(a.font, w);
                 ASSERT_TRUE(p.ok());
+                p.layout->extensions = ext;
                 p.set_text(s);
                 int chars = textlayout_get_text_count(p.layout);
                 for (int i = 0; i <= chars; ++i) {

@@ -584,6 +584,94 @@ TEST_F(Arbor, InsertionThatCannotAllocateItsSplitsIsRefused) {
     EXPECT_EQ(failures, 8);  // three splits and a root, each node and its child array
 }
 
+// A run placed in bulk: refused with nothing changed while any of its
+// allocations fails, then linked in order over evenly filled levels.
+TEST_F(Arbor, RunInsertionBuildsEvenLevelsOrChangesNothing) {
+    grow_to(5);
+    std::vector<mCommArborNode*> before = ttree_leaves(tree), run;
+    for (int i = 0; i < 97; ++i) run.push_back(&ttree_leaf(tree, 2, i % 7)->base);
+    std::vector<mCommArborNode*> want = before;
+    want.insert(want.begin() + 3, run.begin(), run.end());
+    EXPECT_FALSE(marbor_insert_run(tree, run[0], run.data(), 97));  // a run leaf is no leaf of the tree
+    EXPECT_FALSE(marbor_insert_run(tree, before[2], run.data(), 0));
+    EXPECT_FALSE(marbor_insert_run(tree, tree->rootNode, run.data(), 97));
+    int refused = 0;
+    for (long n = 1;; ++n) {
+        long live = g_tnode_live;
+        tvkTestFailAllocation(n);
+        BOOL ok = marbor_insert_run(tree, before[2], run.data(), 97);
+        tvkTestFailAllocation(0);
+        ASSERT_EQ(ttree_fault(tree), "") << n;
+        if (ok) break;
+        ++refused;
+        EXPECT_EQ(g_tnode_live, live) << n;
+        EXPECT_EQ(ttree_leaves(tree), before) << n;
+        for (mCommArborNode* l : run) ASSERT_EQ(l->parent, nullptr) << n;
+    }
+    EXPECT_EQ(refused, 1 + 2 * 10);  // the node list, then 9 + 1 nodes with their child arrays
+    EXPECT_EQ(ttree_leaves(tree), want);
+    EXPECT_EQ(ttree_shape(tree, 1), "12 12 12 11 11 11 11 11 11");
+    EXPECT_EQ(ttree_shape(tree, 2), "9");
+    EXPECT_EQ(tnode(tree->rootNode)->count, 97 * 2 + 3);  // grow_to adds leaves of count 1 to two empty ones
+    EXPECT_EQ(tnode(tree->rootNode)->width, 6);
+    // A leaf already in the tree is refused.
+    TNode* extra = ttree_leaf(tree, 1, 1);
+    mCommArborNode* again[] = {&extra->base, run[5]};
+    EXPECT_FALSE(marbor_insert_run(tree, before[0], again, 2));
+    mCommArborNode* twice[] = {&extra->base, &extra->base};  // a leaf given twice
+    EXPECT_FALSE(marbor_insert_run(tree, before[0], twice, 2));
+    EXPECT_EQ(extra->base.next, nullptr);
+    EXPECT_EQ(ttree_leaves(tree), want);
+    tvkDeleteObject(&extra->base);
+}
+
+// Pooled nodes: a freed record is handed out again, records span several
+// blocks, a heap node given to marbor_free_node goes back to the heap, and
+// a block that cannot be had makes no node.
+TEST_F(Arbor, PooledNodesAreReusedAndFreedWithTheirPool) {
+    marbor_pool* pool = marbor_pool_new();
+    ASSERT_NE(pool, nullptr);
+    const mObjectClass* cls = tvk_root_table(&gTNodeClass);
+    const long tree_nodes = g_tnode_live;
+    std::vector<mCommArborNode*> made;
+    for (int i = 0; i < 3000; ++i) {  // more than one block holds
+        mCommArborNode* n = marbor_pool_make(pool, cls);
+        ASSERT_NE(n, nullptr);
+        EXPECT_EQ(te_obj(n)->_class, cls);
+        EXPECT_EQ(n->parent, nullptr);
+        tnode(n)->count = i;
+        made.push_back(n);
+    }
+    EXPECT_EQ(g_tnode_live - tree_nodes, 3000);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(tnode(made[(size_t)i])->count, i);  // no two share a record
+    mCommArborNode* freed = made[1234];
+    marbor_free_node(freed);
+    EXPECT_EQ(g_tnode_live - tree_nodes, 2999);
+    mCommArborNode* again = marbor_pool_make(pool, cls);
+    EXPECT_EQ(again, freed);
+    EXPECT_EQ(tnode(again)->count, 0);  // constructed afresh
+    made[1234] = again;
+    marbor_free_node(&ttree_leaf(tree, 1, 1)->base);  // a heap node
+    // Out of memory for a new block: no node; the free list still serves.
+    for (;;) {  // until the newest block is full
+        tvkTestFailAllocation(1);
+        mCommArborNode* n = marbor_pool_make(pool, cls);
+        tvkTestFailAllocation(0);
+        if (!n) break;
+        made.push_back(n);
+    }
+    marbor_free_node(made.back());
+    made.pop_back();
+    tvkTestFailAllocation(1);
+    mCommArborNode* reused = marbor_pool_make(pool, cls);
+    tvkTestFailAllocation(0);
+    EXPECT_NE(reused, nullptr);
+    made.push_back(reused);
+    for (mCommArborNode* n : made) marbor_free_node(n);
+    EXPECT_EQ(g_tnode_live, tree_nodes);
+    marbor_pool_delete(pool);
+}
+
 TEST_F(Arbor, IteratorInsertWithoutMemoryStaysPut) {
     build_full_path(tree, 2);
     mCommArborNode* first = leaf(0);

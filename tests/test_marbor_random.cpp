@@ -88,11 +88,24 @@ private:
         return l;
     }
 
-    // Inserts 1 to 3 leaves by one of the three ways in.
+    // Inserts 1 to 3 leaves by one of the three ways in, or now and then a
+    // run of leaves in bulk (the whole tree then built again around them).
     void insert() {
         int at = rng.below((int)model.size());
         mCommArborNode* sib = model[(size_t)at].node;
-        int how = rng.below(4);
+        int how = rng.below(10) == 0 ? 4 : rng.below(4);
+        if (how == 4) {
+            std::vector<mCommArborNode*> run;
+            for (int n = 1 + rng.below(8 * script.burst + 8); n > 0; --n) run.push_back(&fresh()->base);
+            if (!marbor_insert_run(tree, sib, run.data(), (int)run.size())) {
+                for (mCommArborNode* l : run)
+                    if (l->parent) iterator_fault = "a refused run left a leaf linked";
+                for (mCommArborNode* l : run) take(tnode(l), false, 0);
+                return;
+            }
+            for (mCommArborNode* l : run) take(tnode(l), true, ++at);
+            return;
+        }
         if (how == 3) {
             mCommArborLeafIterator it;
             tvkInitObjectArgs(&it, &gmCommArborLeafIteratorClass, 2, tree, sib);

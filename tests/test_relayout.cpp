@@ -459,6 +459,7 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         std::string text;
         int at, count;
         std::string with;
+        DWORD extensions = 0;
     } cases[] = {
         {"add lines", "first paragraph\nsecond", 6, 3, add},
         {"remove lines", "first " + add + "second", 6, (int)add.size() - 3, "xyz"},
@@ -466,6 +467,10 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
         {"zero bytes among zero bytes", "words\n" + zeros + "\nend", 16, 0, zeros.substr(10) + "ab"},
         {"zero bytes before the first", zeros + "\nend", 0, 0, zeros.substr(10) + "x"},
         {"zero bytes replaced by fewer lines", "words\n" + zeros + "\nend", 11, 20, some_zeros_and_a},
+        // Word wrap: the break iterator and the converted windows of
+        // ISO-8859-1 text are made during the change.
+        {"word wrap, Latin-1 words", "ab", 1, 0, "caf\xE9 na\xEFve r\xE9sum\xE9 d\xE9j\xE0 vu " + add, TEX_WORDWRAP},
+        {"word wrap, lines removed", "first " + add + "second", 6, (int)add.size() - 3, "xyz", TEX_WORDWRAP},
     };
     for (const Case& c : cases) {
         const std::string want = c.text.substr(0, c.at) + c.with + c.text.substr(c.at + c.count);
@@ -474,6 +479,7 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
             SCOPED_TRACE(std::string(c.name) + ", failing allocation " + std::to_string(n));
             LayoutPair p("test", 48);
             ASSERT_TRUE(p.ok());
+            p.layout->extensions = c.extensions;
             p.set_text(c.text);
             p.layout->cursor = p.layout->sel_begin = 3;
             const std::vector<LineKey> before = p.lines();
@@ -505,8 +511,20 @@ TEST(Relayout, AllocationFailuresCompleteOrChangeNothing) {
 // Random bytes for a font: plain text, spaces, tabs, line returns (also as
 // carriage returns), multi-byte characters, invalid and cut-short sequences,
 // rarely a zero byte.
-std::string random_piece(std::mt19937& rng, const std::string& font, int zero_share = 1) {
+// With word wrap, also the characters that UAX #14 treats apart: punctuation
+// that no line may start or end with, quotes, hyphens, digits, combining
+// marks, CJK, an emoji sequence with a joiner, a no-break space.
+const char* const kWordPieces[] = {"(", ")", "\"", "-", "12", ",", "!", "$", "' ", "word  ", "longerword"};
+const char* const kWordUtf8[] = {"\xCC\x81", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE3\x80\x82", "\xC2\xA0",
+                                 "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB", "\xE2\x80\x94"};
+
+std::string random_piece(std::mt19937& rng, const std::string& font, int zero_share = 1, DWORD extensions = 0) {
     static const char* common[] = {"a", "b", "W", "i", " ", "  ", "\t", "\n", "\n", "\r", "word ", "xyz"};
+    if ((extensions & TEX_WORDWRAP) && rng() % 3 == 0) {
+        bool utf8 = font == "test-utf8" || font == "DejaVu Sans";
+        if (utf8 && rng() % 2 == 0) return kWordUtf8[rng() % (sizeof kWordUtf8 / sizeof *kWordUtf8)];
+        return kWordPieces[rng() % (sizeof kWordPieces / sizeof *kWordPieces)];
+    }
     static const char* utf8[] = {"\xE4\xB8\xAD", "\xC3\xA9", "\xF0\x9F\x98\x80", "\xFF", "\x80", "\xE4",
                                  "\xE4\xB8", "\xC3"};
     static const char* gbk[] = {"\xB0\xA1", "\xD6\xD0", "\x81\x40", "\xB0", "\x80", "\xFF", "\x81"};
@@ -518,9 +536,10 @@ std::string random_piece(std::mt19937& rng, const std::string& font, int zero_sh
     return common[rng() % (sizeof common / sizeof *common)];
 }
 
-std::string random_text(std::mt19937& rng, const std::string& font, int pieces, int zero_share = 1) {
+std::string random_text(std::mt19937& rng, const std::string& font, int pieces, int zero_share = 1,
+                        DWORD extensions = 0) {
     std::string s;
-    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font, zero_share);
+    for (int i = 0; i < pieces; ++i) s += random_piece(rng, font, zero_share, extensions);
     return s;
 }
 
@@ -528,14 +547,17 @@ struct DiffConfig {
     const char* font;
     int width;
     int zero_share = 1;  // percent of the random pieces that are a zero byte
+    DWORD extensions = 0;  // the layout's TEX_* bits
 };
 
 // Runs `steps` random replaces; returns false at the first disagreement.
 void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_len) {
-    SCOPED_TRACE(::testing::Message() << "font " << cfg.font << " width " << cfg.width << " seed " << seed);
+    SCOPED_TRACE(::testing::Message() << "font " << cfg.font << " width " << cfg.width << " seed " << seed
+                                      << " extensions " << cfg.extensions);
     std::mt19937 rng(seed);
     LayoutPair p(cfg.font, cfg.width);
     ASSERT_TRUE(p.ok());
+    p.layout->extensions = cfg.extensions;
     for (int step = 0; step < steps; ++step) {
         int count = p.count();
         int at = (int)(rng() % (uint32_t)(count + 1));
@@ -550,8 +572,8 @@ void run_differential(const DiffConfig& cfg, uint32_t seed, int steps, int max_l
             at = 0;  // now and then everything goes
             del = count;
         }
-        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40), cfg.zero_share)
-                                    : random_text(rng, cfg.font, (int)(rng() % 4), cfg.zero_share);
+        std::string ins = kind >= 8 ? random_text(rng, cfg.font, (int)(rng() % 40), cfg.zero_share, cfg.extensions)
+                                    : random_text(rng, cfg.font, (int)(rng() % 4), cfg.zero_share, cfg.extensions);
         if (rng() % 50 == 0) {
             // The editor lays out again after a font or width change.
             p.ctx->max_width = rng() % 3 == 0 ? TE_NO_WRAP : (int)(rng() % 200) + 1;
@@ -612,12 +634,27 @@ TEST(RelayoutDifferential, ZeroBytesAmongTheLines) {
     for (const DiffConfig& cfg : configs) run_differential(cfg, seed++, 2500, 1500);
 }
 
+// Word wrap: lines end at line-break opportunities, spaces hang at the wrap
+// edge, and a word may move back to the line before the change.
+const DiffConfig kWordWrapConfigs[] = {
+    {"test", 5, 1, TEX_WORDWRAP},         {"test", 37, 1, TEX_WORDWRAP},       {"test", 100, 1, TEX_WORDWRAP},
+    {"test-utf8", 20, 1, TEX_WORDWRAP},   {"test-utf8", 72, 1, TEX_WORDWRAP},  {"test-utf8", 250, 1, TEX_WORDWRAP},
+    {"test-gbk", 5, 1, TEX_WORDWRAP},     {"test-gbk", 30, 1, TEX_WORDWRAP},   {"test-gbk", 130, 1, TEX_WORDWRAP},
+    {"DejaVu Sans", 23, 1, TEX_WORDWRAP}, {"DejaVu Sans", 90, 1, TEX_WORDWRAP}, {"test", 37, 20, TEX_WORDWRAP},
+};
+
+TEST(RelayoutDifferential, WordWrapMatchesAFreshLayout) {
+    uint32_t seed = 4000;
+    for (const DiffConfig& cfg : kWordWrapConfigs) run_differential(cfg, seed++, 2500, 1500);
+}
+
 TEST(RelayoutDifferential, LongRun) {
     const char* env = getenv("TE_LONG_TESTS");
     if (!env || !*env) GTEST_SKIP() << "set TE_LONG_TESTS=1 (ctest -L long) for the million-change run";
     uint32_t seed = 5000;
     const int per_config = 1000000 / (int)(sizeof kConfigs / sizeof *kConfigs) + 1;
     for (const DiffConfig& cfg : kConfigs) run_differential(cfg, seed++, per_config, 3000);
+    for (const DiffConfig& cfg : kWordWrapConfigs) run_differential(cfg, seed++, per_config / 2, 3000);
 }
 
 }  // namespace

@@ -393,6 +393,40 @@ TEST(Measure, HugeTextDoesNotOverflow) {
     EXPECT_EQ(e.bytes, (int)tabs.size());
 }
 
+// Measuring without per-character outputs takes runs of one-byte characters
+// eight at a time; with outputs it steps character by character. Both must
+// agree on every text and every limit: random texts of ASCII with tabs, line
+// returns, zero bytes, multi-byte and invalid sequences, cut at every width.
+TEST(Measure, OneByteBlocksAgreeWithTheCharacterSteps) {
+    const char* const fonts[] = {"test", "test-utf8", "test-gbk", "DejaVu Sans", "DejaVu Sans Mono"};
+    const char* const pieces[] = {"abcdefgh", "Wi", " ", "\t", "\n", "" /* a zero byte */,
+                                  "\xE4\xB8\xAD", "\xC3\xA9", "\xFF", "\xD6\xD0", "\x7F~"};
+    uint32_t r = 2024;
+    for (const char* name : fonts) {
+        FontHolder f(name);
+        if (!f.f) continue;  // a FreeType family fontconfig does not have
+        for (int round = 0; round < 40; ++round) {
+            std::string s;
+            while (s.size() < 60) {
+                r = r * 1664525u + 1013904223u;
+                size_t k = (r >> 24) % 16;
+                if (k == 5) s += '\0';
+                else s += pieces[k < 11 ? k : 0];
+            }
+            std::vector<int> pos(s.size() + 1), dx(s.size() + 1);
+            TvkTextExtent all = tvk_font_measure(f, s.data(), (int)s.size(), 0, pos.data(), dx.data());
+            for (int limit = 0; limit <= all.width + 1; limit += 1 + limit / 16) {
+                SCOPED_TRACE(std::string(name) + " round " + std::to_string(round) + " limit " + std::to_string(limit));
+                TvkTextExtent stepped = tvk_font_measure(f, s.data(), (int)s.size(), limit, pos.data(), dx.data());
+                TvkTextExtent fast = measure(f, s, limit);
+                ASSERT_EQ(fast.bytes, stepped.bytes);
+                ASSERT_EQ(fast.chars, stepped.chars);
+                ASSERT_EQ(fast.width, stepped.width);
+            }
+        }
+    }
+}
+
 // --- drawing into a surface --------------------------------------------------------------
 
 struct Canvas {
@@ -572,11 +606,13 @@ TEST(FreeType, CachedAdvancesAreFreeTypesOwn) {
         REQUIRE_FONT(f, "DejaVu Sans", size);
         DirectFace direct("DejaVu Sans", size);
         ASSERT_TRUE(direct.ok());
-        std::vector<uint32_t> cps;
+        // The characters the face has and that are measured without shaping
+        // (the others: test_tolvik_shaping.cpp).
+        std::vector<uint32_t> cps, has = direct.code_points();
+        auto in_face = [&](uint32_t cp) { return std::binary_search(has.begin(), has.end(), cp); };
         for (uint32_t cp = 0x20; cp < 0x3000; ++cp)
-            if (cp != 0x7F && (cp < 0xD800 || cp > 0xDFFF)) cps.push_back(cp);
-        for (uint32_t cp = 0x4E00; cp < 0x4F00; ++cp) cps.push_back(cp);  // no glyphs in the face
-        for (uint32_t cp : {0xFB01u, 0xFFFDu, 0xFFFFu, 0x1D400u, 0x1F600u, 0x10FFFDu}) cps.push_back(cp);
+            if (cp != 0x7F && in_face(cp) && !tvk_cp_shaped(cp)) cps.push_back(cp);
+        for (uint32_t cp : {0xFB01u, 0xFFFDu}) cps.push_back(cp);
         std::string text;
         long long sum = 0;
         for (int pass = 0; pass < 2; ++pass)

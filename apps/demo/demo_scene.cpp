@@ -267,6 +267,9 @@ HWND make_control(HWND top, int id, DWORD style, const RECT& box, const char* te
     SendMessage(h, TEM_SETMARGINS, 0, (LPARAM)&margins);
     WNDPROC old = SetWindowCallbackProc(h, edit_proc);
     if (!g.controlProc) g.controlProc = old;
+    // Editable panes get every extension; the read-only one the way its
+    // lines wrap (before its text, which is then laid out once).
+    if (style & TES_READONLY) SendMessage(h, TEM_SETEXTENSIONS, TEX_WORDWRAP, TEX_WORDWRAP);
     SendMessage(h, HM_SETTEXT, 0, (LPARAM)text);
     if (!(style & TES_READONLY)) SendMessage(h, TEM_SETEXTENSIONS, TEX_ALL, TEX_ALL);
     return h;

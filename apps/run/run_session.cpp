@@ -198,6 +198,26 @@ void cmd_mouse(Session& s, const std::vector<Token>& t) {
     SendMessage(hwnd, message, flags, l);
 }
 
+// An input method's composition: `compose "TEXT" CURSOR`, `commit ["TEXT"]`
+// and `cancel` send HM_IMECOMPOSITION; each prints `= RESULT`.
+static void cmd_compose(Session& s, const std::vector<Token>& t) {
+    const std::string& what = t[0].text;
+    if (what == "compose") need_args(t, 3, 3, "compose \"TEXT\" CURSOR");
+    else if (what == "commit") need_args(t, 1, 2, "commit [\"TEXT\"]");
+    else need_args(t, 1, 1, "cancel");
+    if (t.size() > 1 && (!t[1].quoted || !t[1].prefix.empty())) throw ScriptError(what + ": the text is a string");
+    TVKCOMPOSITION rec{};
+    if (t.size() > 1) {
+        rec.text = t[1].text.c_str();
+        rec.length = (int)t[1].text.size();
+    }
+    if (t.size() > 2) rec.cursor = (int)need_int(word(t[2], "compose"), INT32_MIN, INT32_MAX, "compose cursor");
+    WPARAM action = what == "compose" ? TVKCOMP_UPDATE : what == "commit" ? TVKCOMP_COMMIT : TVKCOMP_CANCEL;
+    LPARAM l = t.size() > 1 ? (LPARAM)&rec : 0;
+    LRESULT r = SendMessage(s.need_current(), HM_IMECOMPOSITION, action, l);
+    s.out << "= " << (long long)r << "\n";
+}
+
 // --- window commands ------------------------------------------------------------------------
 
 static void cmd_focus(Session& s, const std::vector<Token>& t) {
@@ -268,6 +288,7 @@ static const CommandEntry k_commands[] = {
     {"mouse", cmd_mouse},   {"focus", cmd_focus},     {"unfocus", cmd_focus}, {"resize", cmd_resize},
     {"font", cmd_font},     {"scroll", cmd_scroll},   {"paint", cmd_paint},   {"png", cmd_png},
     {"destroy", cmd_destroy}, {"show", cmd_show},     {"clock", cmd_clock},
+    {"compose", cmd_compose}, {"commit", cmd_compose}, {"cancel", cmd_compose},
 };
 
 void Session::command(const std::vector<Token>& t) {

@@ -60,12 +60,27 @@
 #define TEM_GETCONTCHANGED 0xF419   // TRUE when the text counts as changed (VOR_TEF_CONTCHANGED)
 #define TEM_GETLASTCHANGE 0xF41A    // lParam: TECHANGEINFO* or null; the change's serial
 
+// Conversions between positions of the editable text (counted from the end of
+// the title, as the paragraph and line queries count). They move neither the
+// caret nor the view; a position that does not exist answers -1.
+#define TEM_CHARFROMPARA 0xF420     // wParam: paragraph, lParam: character in it; the character index
+#define TEM_PARAFROMCHAR 0xF421     // wParam: character index, lParam: int* column or null; the paragraph
+#define TEM_CHARFROMLINE 0xF422     // wParam: visual line, lParam: character in it; the character index
+#define TEM_LINEFROMCHAR 0xF423     // wParam: character index, lParam: int* column or null; the visual line
+#define TEM_BYTEFROMCHAR 0xF424     // wParam: character index; its byte offset
+#define TEM_CHARFROMBYTE 0xF425     // wParam: byte offset; the index of the character holding it
+
 // Extension bits. A new control has none set.
 #define TEX_UNDO 0x0001u        // undo and redo, Ctrl+Z / Ctrl+Y, the save point
 #define TEX_WORDKEYS 0x0002u    // Ctrl+arrows by words, Ctrl+Backspace/Delete, Ctrl+Home/End, kept column
 #define TEX_CARETATEND 0x0004u  // the caret at the selection's moving end
 #define TEX_MOUSE 0x0008u       // double click: word, triple click: paragraph, drags by them; Shift+click
-#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE)  // every extension of this build
+#define TEX_WORDWRAP 0x0010u    // wrapped lines end at the last line-break opportunity that fits
+// Repaints of changed text and of selection changes reach a margin beside
+// them: the neighbours whose drawing a change alters too (the base a
+// combining mark is drawn over, the rest of a cluster the shaper formed).
+#define TEX_INKMARGIN 0x0040u
+#define TEX_ALL (TEX_UNDO | TEX_WORDKEYS | TEX_CARETATEND | TEX_MOUSE | TEX_WORDWRAP | TEX_INKMARGIN)  // every extension of this build
 
 // Notification codes sent to the parent.
 #define TEN_CLICKED 0x0001

@@ -94,8 +94,30 @@ struct SIZE {
 #define HM_SETTEXT 0x0134      // lParam: const char*
 #define HM_TIMER 0x0140        // wParam: timer id
 #define HM_WANTINPUT 0x0150
+#define HM_IMECOMPOSITION 0x0170  // wParam: TVKCOMP_*, lParam: const TVKCOMPOSITION* or 0
 #define HM_QUIT 0x0200
 #define HM_USER 0x0800
+
+// An input method's composition (pre-edit), sent to the focus window.
+// wParam is the action:
+//  - TVKCOMP_UPDATE: lParam points to the composition as it now stands; it
+//    replaces the one shown. An empty text (or no record) ends it as
+//    TVKCOMP_CANCEL does.
+//  - TVKCOMP_COMMIT: the composition becomes typed text. lParam, when not 0,
+//    gives the text the input method settled on; 0 commits the text shown.
+//  - TVKCOMP_CANCEL: the composition goes away; lParam is not read.
+// The text is in the window font's character set (UTF-8 from the desktop)
+// and ends at `length` bytes (negative: no count), at its first zero byte or
+// other control byte, whichever comes first. `cursor` counts characters from
+// the composition's start; it is clamped to the text.
+#define TVKCOMP_UPDATE 0
+#define TVKCOMP_COMMIT 1
+#define TVKCOMP_CANCEL 2
+struct TVKCOMPOSITION {
+    const char* text;
+    int length;
+    int cursor;
+};
 
 // Key flags (lParam of HM_KEYDOWN / HM_CHAR, wParam of mouse messages).
 #define KS_LEFTSHIFT 0x0001

@@ -45,7 +45,7 @@ mCommArborNode* marbor_new_inner(mCommArbor* self) {
     if (!node->childArray) {
         node->childArray = static_cast<mCommArborNode**>(tvkMalloc(MARBOR_ARRAY_CAPACITY * sizeof(mCommArborNode*)));
         if (!node->childArray) {
-            tvkDeleteObject(node);
+            marbor_free_node(node);
             return nullptr;
         }
     }
@@ -116,7 +116,7 @@ static void mCommArborNode_destroy(mCommArborNode* self) {
     while (mCommArborNode* child = self->children) {
         self->children = child->next;
         child->next = child->parent = nullptr;
-        tvkDeleteObject(child);
+        marbor_free_node(child);
     }
     self->numChildren = 0;
     self->numLeaves = 0;
@@ -185,8 +185,8 @@ static void mCommArbor_construct(mCommArbor* self, DWORD_PTR) {
     mCommArborNode* first = c->newLeaf(self);
     mCommArborNode* second = first ? c->newLeaf(self) : nullptr;
     if (!second) {
-        tvkDeleteObject(first);
-        tvkDeleteObject(root);
+        marbor_free_node(first);
+        marbor_free_node(root);
         return;
     }
     first->level = second->level = 0;
@@ -212,7 +212,7 @@ static void mCommArbor_unref(mCommArbor* self) {
 // released whatever the count says: keeping them would only leak them.
 static void mCommArbor_destroy(mCommArbor* self) {
     klass(self)->unref(self);
-    tvkDeleteObject(self->rootNode);
+    marbor_free_node(self->rootNode);
     self->rootNode = nullptr;
     gmObjectClass.destroy(te_obj(self));
 }
@@ -349,7 +349,7 @@ static void mCommArbor_deleteNode(mCommArbor* self, mCommArborNode* node) {
     if (!self || !node || node == self->rootNode) return;
     mCommArborNode* parent = node->parent;
     if (!parent) {
-        tvkDeleteObject(node);  // in no tree
+        marbor_free_node(node);  // in no tree
         return;
     }
     if (!marbor_owns(self, parent)) return;
@@ -368,7 +368,7 @@ static void mCommArbor_deleteNode(mCommArbor* self, mCommArborNode* node) {
     marbor_bounds(self, &min, &max);
     if (parent->numChildren < min) c->rebalanceNode(self, parent);
     node->parent = nullptr;
-    tvkDeleteObject(node);
+    marbor_free_node(node);
 }
 
 mObjectClass* mCommArborClassConstructor(mObjectClass* table) {

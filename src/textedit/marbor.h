@@ -115,6 +115,33 @@ mObjectClass* mCommArborLeafIteratorClassConstructor(mObjectClass* table);
 void mCommArborNode_recompute(mCommArborNode* self, mCommArborNode* child);
 void mCommArborNode_changeKey(mCommArborNode* self, void* diffInfo, int deltaChild);
 
+// Bulk insertion: links the n fresh leaves leaves[0..n) (in no tree, without
+// children or sibling, each once), in order, right after `after`, a leaf of the tree, and builds
+// every inner level again bottom-up over all the leaves, the nodes of a level
+// as evenly filled as the bounds allow. Costs O(leaves of the whole tree), not
+// a descent and splits per leaf: the way to place a run that is a large part
+// of the tree (a load, a large paste). The inner nodes are all made (newNode)
+// before anything changes: when that fails, or the arguments disagree, it
+// answers FALSE with nothing changed and the leaves stay the caller's. Each
+// leaf's key must be set before the call; the inner nodes' counts and keys
+// come from recomputeNodeInfo.
+BOOL marbor_insert_run(mCommArbor* self, mCommArborNode* after, mCommArborNode* const* leaves, int n);
+
+// Node storage in blocks, for trees that make many nodes (a layout's lines):
+// newNode and newLeaf of such a tree take their records from a pool of its
+// own (marbor_pool_make), and every node the tree removes is freed with
+// marbor_free_node, which returns a pooled record to its pool and any other
+// to the heap. A pooled node must never be given to tvkDeleteObject.
+// marbor_pool_delete releases the pool's blocks once none of its nodes is
+// left. Every call that allocates answers null when memory runs out.
+struct marbor_pool;
+marbor_pool* marbor_pool_new();
+void marbor_pool_delete(marbor_pool* pool);
+// A new node of class `cls` (objSize bytes), constructed without arguments.
+mCommArborNode* marbor_pool_make(marbor_pool* pool, const mObjectClass* cls);
+// Destroys a node (its subtree with it) and frees its record.
+void marbor_free_node(mCommArborNode* node);
+
 // Tree check: recomputes every invariant above from scratch (never through the
 // incremental paths) and, for each node, calls `check_node` when given so that
 // derived trees can verify their keys. Returns true when all holds; otherwise

@@ -33,6 +33,11 @@ void marbor_sync_array(mCommArborNode* node);
 // way has no children.
 mCommArborNode* marbor_left_leaf(mCommArborNode* from);
 
+// The leaf after `leaf` in the tree's order (null after the last): its next
+// sibling, else the leftmost leaf under the next sibling of its nearest
+// ancestor that has one.
+mCommArborNode* marbor_successor(mCommArborNode* leaf);
+
 // Nodes allocated ahead of a change; taken before newNode is asked.
 struct marbor_reserve {
     enum { capacity = 64 };  // a split chain is at most the height + 1

@@ -13,7 +13,7 @@ static_assert(offsetof(mCommArborLeafIteratorClass, getCurrent) == sizeof(mObjec
 
 // The leaf after `leaf`: its next sibling, else the leftmost leaf under the
 // next sibling of its nearest ancestor that has one.
-static mCommArborNode* marbor_successor(mCommArborNode* leaf) {
+mCommArborNode* marbor_successor(mCommArborNode* leaf) {
     if (leaf->next) return leaf->next;
     mCommArborNode* up = leaf->parent;
     while (up && !up->next) up = up->parent;

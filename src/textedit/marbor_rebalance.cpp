@@ -34,7 +34,7 @@ bool marbor_reserve_fill(mCommArbor* self, marbor_reserve* r, int count) {
 }
 
 void marbor_reserve_release(marbor_reserve* r) {
-    while (r->count > 0) tvkDeleteObject(r->nodes[--r->count]);
+    while (r->count > 0) marbor_free_node(r->nodes[--r->count]);
 }
 
 static mCommArborNode* marbor_take_node(mCommArbor* self, marbor_reserve* r) {
@@ -84,7 +84,7 @@ static mCommArborNode* marbor_split(mCommArbor* self, mCommArborNode* node, marb
     }
     mCommArborNode* s = marbor_take_node(self, r);
     if (!s) {
-        tvkDeleteObject(root);
+        marbor_free_node(root);
         return nullptr;
     }
     if (root) {
@@ -119,7 +119,7 @@ static void marbor_collapse_root(mCommArbor* self, mCommArborNode* root) {
     root->children = nullptr;
     root->numChildren = 0;
     root->numLeaves = 0;
-    tvkDeleteObject(root);
+    marbor_free_node(root);
     self->rootNode = child;
 }
 
@@ -164,7 +164,7 @@ static mCommArborNode* marbor_join(mCommArbor* self, mCommArborNode* node, int m
     right->children = nullptr;
     right->next = right->parent = nullptr;
     right->numChildren = 0;
-    tvkDeleteObject(right);
+    marbor_free_node(right);
     return left;
 }
 

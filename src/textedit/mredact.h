@@ -180,12 +180,30 @@ struct mTextLayout {
     // not finish for want of memory or a device context: the lines are those
     // of the last layout that did, and the next change lays out the whole text.
     BOOL relayout_pending;
+    // Set by the editor before a layout of the whole text that would be done
+    // again at a narrower width should its lines overflow the view: above 0,
+    // the next relayout (which clears it) first measures the text's first
+    // lines when it lays out the whole text, and when they are higher than
+    // this it stops before changing anything, answering false with
+    // overflow_stopped set (a reset then leaves nothing pending).
+    int64_t overflow_limit;
+    BOOL overflow_stopped;
     // While a change is laid out: its text iterator and device context, which
     // every measuring during the change borrows (layout_scope.h); null else.
     te_text_scope* held_scope;
     // The position indexes of the long unwrapped lines, by leaf; null until
     // the first one. Owned.
     struct te_index_table* line_index;
+    // The storage of the line tree's nodes, in blocks; made with the first
+    // node, released after the last. Owned.
+    struct marbor_pool* node_pool;
+    // The editor's TEX_* bits, of which the layout reads those that change
+    // where lines break (TEX_WORDWRAP); the editor lays the text out again
+    // when one of those changes.
+    DWORD extensions;
+    // The line-break iterator of word wrapping (te_words.h); null until the
+    // first wrapped line is broken at a word. Owned.
+    struct te_words* line_breaks;
 };
 
 struct mTextLayoutClass {
@@ -293,6 +311,9 @@ struct mRedactor {
         BOOL timer;
         int px, py;
     } gesture;
+    // The input method's composition (editor_compose.cpp): owned, null while
+    // none is shown. It is drawn at the caret and is not part of the text.
+    struct te_compose* compose;
 };
 
 struct mRedactorClass {

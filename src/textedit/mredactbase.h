@@ -156,6 +156,7 @@ enum {
     TEXTMETRICS_MAXHEIGHT = 1,      // visible height
     TEXTMETRICS_LINESPACE = 2,      // pixels added to every measured line height
     TEXTMETRICS_DEFLINEHEIGHT = 3,  // height of the empty last line
+    TEXTMETRICS_INKMARGIN = 4,      // how far beside changed text its repaint reaches (0: not at all)
 };
 // The TEXTMETRICS_MAXWIDTH of a context that does not wrap: wider than any
 // line (2^30 - 1, so that it added to a coordinate stays within int).

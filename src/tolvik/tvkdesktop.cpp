@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 
 #include "tvkbackend.h"
@@ -248,6 +249,14 @@ BOOL tvkDesktopText(const char* utf8, size_t n, DWORD keyFlags) {
         tvkInjectKey(HM_CHAR, (WPARAM)code, keyFlags);
         i += k;
     }
+    return TRUE;
+}
+
+BOOL tvkDesktopCompose(int action, const char* text, size_t n, int cursor) {
+    HWND focus = GetFocus();
+    if (!focus) return FALSE;
+    TVKCOMPOSITION rec{text, n > INT_MAX ? INT_MAX : (int)n, cursor};
+    SendMessage(focus, HM_IMECOMPOSITION, (WPARAM)action, text ? (LPARAM)&rec : 0);
     return TRUE;
 }
 

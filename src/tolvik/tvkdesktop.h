@@ -11,7 +11,8 @@
 //  - Typed text arrives as UTF-8 and becomes one HM_CHAR per character, its
 //    bytes packed lowest first (first byte in bits 0-7 ... a fourth in bits
 //    24-31); a byte that starts no character, or a sequence cut short, is a
-//    character of its own.
+//    character of its own. An input method's composition arrives as
+//    HM_IMECOMPOSITION (tvkDesktopCompose).
 //  - The pointer arrives in surface coordinates of the top-level window. In a
 //    client area it becomes the host's mouse messages (tvkInjectMouse); a
 //    second press of a double click is a press and then HM_LBUTTONDBCLK. On a
@@ -61,6 +62,11 @@ enum TvkKeyResult {
 TvkKeyResult tvkDesktopKey(HWND top, int code, DWORD keyFlags, BOOL down);
 // Sends the n bytes of UTF-8 text to the focus window; FALSE without one.
 BOOL tvkDesktopText(const char* utf8, size_t n, DWORD keyFlags);
+// Sends the focus window an input method's composition (HM_IMECOMPOSITION
+// with the action TVKCOMP_*): the n bytes at text (null: no record, as a
+// commit of the composition shown or a cancel sends) and the cursor in
+// characters. FALSE without a focus window.
+BOOL tvkDesktopCompose(int action, const char* text, size_t n, int cursor);
 // The HM_CHAR code of the first character of the n bytes at p, its length in
 // *len (at least 1 when n > 0; 0 and code 0 when n is 0).
 uint32_t tvkPackChar(const char* p, size_t n, size_t* len);

@@ -5,6 +5,7 @@
 // in `g_fonts`; made-on-demand implementations (FreeType) are in `g_impls`
 // and live while a logical font uses them. The system font is static and
 // never in the list, so DestroyLogFont cannot reach it.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <strings.h>
@@ -190,7 +191,14 @@ static int tab_advance(const TVKFONTIMPL* f, long long x) {
     return f->tab_width - (int)(x % f->tab_width);
 }
 
-// One character of the n > 0 bytes at p, with the pen at x (relative to the call's start).
+// A step that stops the fast path: the text has a character that is drawn
+// right only when shaped.
+static const TvkStep kNeedsShaping = {0, 0, 0};
+
+// One character of the n > 0 bytes at p, with the pen at x (relative to the
+// call's start). With Check, a character that needs shaping in a font that
+// shapes gives kNeedsShaping.
+template <bool Check>
 static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, long long x) {
     unsigned b = p[0];
     if ((int)b < f->direct_limit) {
@@ -200,20 +208,56 @@ static inline TvkStep font_step(TVKFONTIMPL* f, const unsigned char* p, int n, l
     uint32_t cp = 0;
     int l = decode_char(f->charset, p, n, &cp);
     if (l <= 0) return {1, f->invalid_width, TVK_GLYPH_INVALID | b};
+    if constexpr (Check)
+        if (cp >= 0x300 && tvk_cp_shaped(cp) && f->ops->shape) return kNeedsShaping;
     return {l, cp < 256 ? f->narrow[cp] : f->wide_fixed > 0 ? f->wide_fixed : f->ops->wide_advance(f, cp), cp};
 }
 
 static int clamp_int(long long v) { return v > INT_MAX ? INT_MAX : (int)v; }
 
+// The advance of the 8 one-byte characters at p, none a tab, or -1 when one
+// of them is a tab or a byte at or above the font's direct limit. Text of
+// one-byte characters (ASCII) is measured at this speed: a word read, two
+// mask tests and eight table lookups.
+static inline int one_byte_block(const TVKFONTIMPL* f, const unsigned char* p) {
+    uint64_t w;
+    memcpy(&w, p, sizeof w);
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    if (f->direct_limit <= 0x80 && (w & kHighs)) return -1;
+    const uint64_t t = w ^ (kOnes * '\t');  // a zero byte where a tab is
+    if ((t - kOnes) & ~t & kHighs) return -1;
+    const int* n = f->narrow;
+    return n[p[0]] + n[p[1]] + n[p[2]] + n[p[3]] + n[p[4]] + n[p[5]] + n[p[6]] + n[p[7]];
+}
+
 // The measuring loop, once with and once without per-character outputs, so
-// that the common case stores nothing per character.
-template <bool Outputs>
+// that the common case stores nothing per character. With Check it stops at
+// the first character that needs shaping (*shaped set, the result is void).
+template <bool Outputs, bool Check>
 static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len, long long limit, int* pos_chars,
-                                 int* dx_chars) {
+                                 int* dx_chars, bool* shaped) {
     long long x = 0;
     int i = 0, chars = 0;
     while (i < len) {
-        TvkStep s = font_step(f, p + i, len - i, x);
+        if constexpr (!Outputs) {
+            // Whole blocks of one-byte characters that fit the limit; the
+            // rest character by character, the same steps as below.
+            if (len - i >= 8) {
+                int adv = one_byte_block(f, p + i);
+                if (adv >= 0 && x + adv <= limit) {
+                    x += adv;
+                    i += 8;
+                    chars += 8;
+                    continue;
+                }
+            }
+        }
+        TvkStep s = font_step<Check>(f, p + i, len - i, x);
+        if constexpr (Check)
+            if (s.len == 0) {
+                *shaped = true;
+                break;
+            }
         if (x + s.adv > limit) break;
         if constexpr (Outputs) {
             if (pos_chars) pos_chars[chars] = i;
@@ -226,14 +270,200 @@ static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len
     return TvkTextExtent{i, chars, clamp_int(x)};
 }
 
+// The fast path: a cached advance per character. *shaped is set (and the
+// result void) when the text has a character that needs shaping, unless
+// `check` is off.
+static TvkTextExtent measure_fast(TVKFONTIMPL* f, const unsigned char* p, int len, long long limit, int* pos_chars,
+                                  int* dx_chars, bool check, bool* shaped) {
+    *shaped = false;
+    if (pos_chars || dx_chars)
+        return check ? measure_run<true, true>(f, p, len, limit, pos_chars, dx_chars, shaped)
+                     : measure_run<true, false>(f, p, len, limit, pos_chars, dx_chars, shaped);
+    return check ? measure_run<false, true>(f, p, len, limit, nullptr, nullptr, shaped)
+                 : measure_run<false, false>(f, p, len, limit, nullptr, nullptr, shaped);
+}
+
+// --- shaped text -----------------------------------------------------------------------
+//
+// Text with a character that needs shaping is laid out as clusters: tabs,
+// line returns, zero bytes and invalid bytes are cells of their own, as in
+// the fast path; the well-formed pieces between them are shaped by the font,
+// and each cluster the shaper answers (a base with its marks, a conjunct, an
+// emoji sequence) is one cell, measured and hit as a whole.
+
+namespace {
+struct TvkCell {
+    int from, to;  // bytes
+    int chars;     // characters in them
+    long long x;   // pen at the cell's start, from the call's start
+    int adv;
+    int g0, ng;    // its glyphs in the run, when shaped
+    bool shaped;   // a cluster of shaped text; else one character drawn as `glyph`
+    uint32_t glyph;
+    bool unsafe;
+};
+
+struct TvkShapedText {
+    TvkArray<TvkCell> cells;
+    TvkGlyphRun run;
+    TvkShapedText() = default;
+    TvkShapedText(const TvkShapedText&) = delete;
+    TvkShapedText& operator=(const TvkShapedText&) = delete;
+    ~TvkShapedText() {
+        cells.release();
+        run.release();
+    }
+};
+}  // namespace
+
+static int utf8_chars(const unsigned char* p, int from, int to) {
+    int n = 0;
+    for (int i = from; i < to; ++i) n += (p[i] & 0xC0) != 0x80;
+    return n;
+}
+
+static bool piece_end(unsigned b) { return b == '\t' || b == '\n' || b == 0; }
+
+// The shaped piece [from, j) at p as cells from pen x on; false without memory.
+static bool push_clusters(TvkShapedText* st, const unsigned char* p, int from, int j, int g0, long long* x) {
+    const TvkGlyphRun& run = st->run;
+    int at = from;  // bytes before it are in cells
+    for (int k = g0; k < run.n;) {
+        int c = run.v[k].cluster, e = k, adv = 0;  // the cluster's glyphs [k, e)
+        while (e < run.n && run.v[e].cluster == c) adv += run.v[e++].adv;
+        // Bytes the shaper gave no glyph of their own (a removed zero-width
+        // character) before the cluster join it.
+        int ct = e < run.n ? std::max(at, from + run.v[e].cluster) : j;
+        if (!st->cells.push(TvkCell{at, ct, utf8_chars(p, at, ct), *x, adv, k, e - k, true, 0, run.v[k].unsafe}))
+            return false;
+        *x += adv;
+        at = ct;
+        k = e;
+    }
+    if (at < j && !st->cells.push(TvkCell{at, j, utf8_chars(p, at, j), *x, 0, run.n, 0, true, 0, false})) return false;
+    return true;
+}
+
+// A word: the bytes from i up to the next space, tab, line return, zero byte
+// or invalid sequence; *shaped tells whether it has a character that needs
+// shaping.
+static int word_end(TVKFONTIMPL* f, const unsigned char* p, int len, int i, bool* shaped) {
+    *shaped = false;
+    int j = i;
+    while (j < len && p[j] != ' ' && !piece_end(p[j])) {
+        uint32_t cp = p[j];
+        int l = p[j] < 0x80 ? 1 : decode_char(f->charset, p + j, len - j, &cp);
+        if (l <= 0) break;
+        *shaped |= cp >= 0x300 && tvk_cp_shaped(cp);
+        j += l;
+    }
+    return j;
+}
+
+// Lays out len bytes at p as cells; false without memory. Words with a
+// character that needs shaping are shaped, a run of them with the spaces
+// between at once; the rest (the other words, the spaces around them, tabs,
+// invalid bytes) are the fast path's characters, one cell each: with no
+// kerning and no ligatures a word that needs no shaping measures the same
+// either way, and a shaper's context does not reach across a space.
+static bool shape_text(TVKFONTIMPL* f, const unsigned char* p, int len, TvkShapedText* st) {
+    long long x = 0;
+    for (int i = 0; i < len;) {
+        bool shaped = false;
+        int j = p[i] == ' ' || piece_end(p[i]) ? i : word_end(f, p, len, i, &shaped);
+        if (shaped) {
+            // With the shaped words that follow it across spaces: one shaping
+            // of a line of Devanagari, not one per word.
+            for (int k = j;;) {
+                while (k < len && p[k] == ' ') ++k;
+                bool next = false;
+                int e = k < len && !piece_end(p[k]) ? word_end(f, p, len, k, &next) : k;
+                if (!next) break;
+                j = k = e;
+            }
+            int g0 = st->run.n;
+            if (!f->ops->shape(f, p + i, j - i, &st->run)) return false;
+            for (int k = g0; k < st->run.n; ++k) st->run.v[k].cluster = std::min(st->run.v[k].cluster, j - i);
+            if (!push_clusters(st, p, i, j, g0, &x)) return false;
+            i = j;
+            continue;
+        }
+        // The word's characters, or the one byte that ends words, as the fast path has them.
+        for (int end = std::max(j, i + 1); i < end;) {
+            TvkStep s = font_step<false>(f, p + i, len - i, x);
+            if (!st->cells.push(TvkCell{i, i + s.len, 1, x, s.adv, 0, 0, false, s.glyph, false})) return false;
+            x += s.adv;
+            i += s.len;
+        }
+    }
+    return true;
+}
+
+// The shaped text measured as the fast path measures: whole cells within the limit.
+static TvkTextExtent measure_cells(const TvkShapedText& st, const unsigned char* p, long long limit, int* pos_chars,
+                                   int* dx_chars) {
+    int bytes = 0, chars = 0;
+    long long x = 0;
+    for (int k = 0; k < st.cells.n; ++k) {
+        const TvkCell& c = st.cells.v[k];
+        if (c.x + c.adv > limit) break;
+        if (pos_chars || dx_chars)
+            for (int b = c.from, q = 0; b < c.to && q < c.chars; ++b) {
+                if (c.shaped && (p[b] & 0xC0) == 0x80) continue;
+                if (pos_chars) pos_chars[chars + q] = b;
+                if (dx_chars) dx_chars[chars + q] = clamp_int(c.x);
+                ++q;
+            }
+        chars += c.chars;
+        bytes = c.to;
+        x = c.x + c.adv;
+    }
+    return TvkTextExtent{bytes, chars, clamp_int(x)};
+}
+
 TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max_extent, int* pos_chars,
                                int* dx_chars) {
     if (!text || len <= 0) return TvkTextExtent{0, 0, 0};
     TVKFONTIMPL* f = tvk_font_impl(font);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
     long long limit = max_extent > 0 ? max_extent : LLONG_MAX;
-    if (pos_chars || dx_chars) return measure_run<true>(f, p, len, limit, pos_chars, dx_chars);
-    return measure_run<false>(f, p, len, limit, nullptr, nullptr);
+    bool shaped = false;
+    TvkTextExtent ext = measure_fast(f, p, len, limit, pos_chars, dx_chars, true, &shaped);
+    if (!shaped) return ext;
+    TvkShapedText st;
+    if (shape_text(f, p, len, &st)) return measure_cells(st, p, limit, pos_chars, dx_chars);
+    // Without memory for shaping, the text is measured as the fast path would.
+    return measure_fast(f, p, len, limit, pos_chars, dx_chars, false, &shaped);
+}
+
+int tvk_font_clusters(PLOGFONT font, const char* text, int len, TvkCluster* out, int max) {
+    if (!text || len <= 0) return 0;
+    TVKFONTIMPL* f = tvk_font_impl(font);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    bool shaped = false;
+    measure_fast(f, p, len, LLONG_MAX, nullptr, nullptr, true, &shaped);
+    TvkShapedText st;
+    if (shaped && !shape_text(f, p, len, &st)) return 0;
+    if (!shaped) {
+        // One cluster per character, from the fast path's steps.
+        long long x = 0;
+        for (int i = 0; i < len;) {
+            TvkStep s = font_step<false>(f, p + i, len - i, x);
+            if (!st.cells.push(TvkCell{i, i + s.len, 1, x, s.adv, 0, 0, false, s.glyph, false})) return 0;
+            x += s.adv;
+            i += s.len;
+        }
+    }
+    for (int k = 0; k < st.cells.n && k < max; ++k) {
+        const TvkCell& c = st.cells.v[k];
+        bool missing = false;
+        if (c.shaped)
+            for (int g = c.g0; g < c.g0 + c.ng; ++g) missing |= st.run.v[g].id == 0;
+        else if (!(c.glyph & TVK_GLYPH_INVALID) && c.glyph >= 0x80 && f->ops->covers)
+            missing = !f->ops->covers(f, c.glyph);
+        out[k] = TvkCluster{c.from, c.to, clamp_int(c.x), c.adv, missing, c.unsafe};
+    }
+    return st.cells.n;
 }
 
 static bool drawn(uint32_t g) { return g != 0 && g != '\n' && g != '\t' && g != ' '; }
@@ -275,10 +505,41 @@ private:
 };
 }  // namespace
 
+// Draws the cells that can touch the clip rectangle and the painted columns.
+// A cell counts as a pixel wide at least: a cluster of marks that has no
+// advance of its own still has ink.
+static void draw_cells(TVKFONTIMPL* f, TvkDC* dc, int x, int y, const TvkShapedText& st, int clip_l, int clip_r,
+                       const PaintColumns& cols) {
+    for (int k = 0; k < st.cells.n; ++k) {
+        const TvkCell& c = st.cells.v[k];
+        long long cx = (long long)x + c.x, right = cx + std::max(c.adv, 1);
+        if (cx >= clip_r) break;
+        if (right <= clip_l || !cols.meets(cx, right)) continue;
+        if (!c.shaped) {
+            if (drawn(c.glyph)) f->ops->draw_glyph(f, dc, (int)cx, y, c.glyph, c.adv, dc->text_color);
+            continue;
+        }
+        long long pen = cx;
+        for (int g = c.g0; g < c.g0 + c.ng; ++g) {
+            f->ops->draw_shaped(f, dc, (int)pen, y, st.run.v[g], dc->text_color);
+            pen += st.run.v[g].adv;
+        }
+    }
+}
+
 int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int len) {
-    TvkTextExtent ext = tvk_font_measure(font, text, len, 0, nullptr, nullptr);
-    if (!dc || ext.bytes == 0) return ext.width;
+    if (!text || len <= 0) return 0;
     TVKFONTIMPL* f = tvk_font_impl(font);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    // Measured as tvk_font_measure does, shaping (where it must) only once.
+    bool shaped = false;
+    TvkTextExtent ext = measure_fast(f, p, len, LLONG_MAX, nullptr, nullptr, true, &shaped);
+    TvkShapedText st;
+    if (shaped && !(shaped = shape_text(f, p, len, &st)))
+        ext = measure_fast(f, p, len, LLONG_MAX, nullptr, nullptr, false, &shaped);
+    else if (shaped)
+        ext = measure_cells(st, p, LLONG_MAX, nullptr, nullptr);
+    if (!dc || ext.bytes == 0) return ext.width;
     long long bottom = (long long)y + f->metrics.font_height;
     if (dc->bk_mode == HBM_OPAQUE && ext.width > 0)
         tvk_dc_fill_rect(dc, RECT{x, y, clamp_int((long long)x + ext.width), clamp_int(bottom)}, dc->bk_color);
@@ -290,10 +551,13 @@ int tvk_font_draw(PLOGFONT font, TvkDC* dc, int x, int y, const char* text, int 
     // that the text's rows meet can change: glyphs outside them are skipped.
     PaintColumns cols(dc, f->overhang, y, bottom);
     if (cols.none()) return ext.width;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    if (shaped) {
+        draw_cells(f, dc, x, y, st, clip_l, clip_r, cols);
+        return ext.width;
+    }
     long long pen = 0;
     for (int i = 0; i < ext.bytes;) {
-        TvkStep s = font_step(f, p + i, ext.bytes - i, pen);
+        TvkStep s = font_step<false>(f, p + i, ext.bytes - i, pen);
         long long cx = (long long)x + pen;
         if (cx >= clip_r) break;
         if (cx + s.adv > clip_l && drawn(s.glyph) && cols.meets(cx, cx + s.adv))

@@ -22,88 +22,11 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 
-#include "tvkfont_internal.h"
-
-// --- a small hash table of 32-bit keys -------------------------------------------
-
-static const uint32_t HASH_EMPTY = 0xFFFFFFFFu;  // no code point has this value
-
-template <class V>
-struct TvkHash {
-    struct Slot {
-        uint32_t key;
-        V val;
-    };
-    Slot* slots = nullptr;
-    uint32_t cap = 0;   // 0 or a power of two
-    uint32_t used = 0;  // invariant: used * 2 <= cap
-
-    static uint32_t home(uint32_t key, uint32_t cap) { return (key * 2654435761u) & (cap - 1); }
-
-    V* find(uint32_t key) {
-        if (!cap) return nullptr;
-        for (uint32_t i = home(key, cap);; i = (i + 1) & (cap - 1)) {
-            if (slots[i].key == key) return &slots[i].val;
-            if (slots[i].key == HASH_EMPTY) return nullptr;
-        }
-    }
-    static void place(Slot* s, uint32_t cap, uint32_t key, V val) {
-        uint32_t i = home(key, cap);
-        while (s[i].key != HASH_EMPTY) i = (i + 1) & (cap - 1);
-        s[i] = Slot{key, val};
-    }
-    bool grow() {
-        uint32_t ncap = cap ? cap * 2 : 64;
-        Slot* ns = static_cast<Slot*>(tvkMalloc(sizeof(Slot) * ncap));
-        if (!ns) return false;
-        for (uint32_t i = 0; i < ncap; ++i) ns[i].key = HASH_EMPTY;
-        for (uint32_t i = 0; i < cap; ++i)
-            if (slots[i].key != HASH_EMPTY) place(ns, ncap, slots[i].key, slots[i].val);
-        tvkFree(slots);
-        slots = ns;
-        cap = ncap;
-        return true;
-    }
-    // False when there was no memory; the table is unchanged then.
-    bool insert(uint32_t key, V val) {
-        if ((used + 1) * 2 > cap && !grow()) return false;
-        place(slots, cap, key, val);
-        ++used;
-        return true;
-    }
-    template <class F>
-    void each(F fn) const {
-        for (uint32_t i = 0; i < cap; ++i)
-            if (slots[i].key != HASH_EMPTY) fn(slots[i].key, slots[i].val);
-    }
-    void release() {
-        tvkFree(slots);
-        slots = nullptr;
-        cap = used = 0;
-    }
-    bool check() const {
-        if (cap & (cap - 1)) return false;
-        if (used * 2 > cap) return false;
-        uint32_t n = 0;
-        bool ok = true;
-        each([&](uint32_t key, const V&) {
-            ++n;
-            // The probe from the key's home must reach it without crossing an empty slot.
-            uint32_t i = home(key, cap);
-            while (slots[i].key != key) {
-                if (slots[i].key == HASH_EMPTY) {
-                    ok = false;
-                    return;
-                }
-                i = (i + 1) & (cap - 1);
-            }
-        });
-        return ok && n == used;
-    }
-};
+#include "tvkfont_ft.h"
 
 // --- the library -------------------------------------------------------------------
 
@@ -116,7 +39,7 @@ static FT_MemoryRec_ g_ft_memory = {nullptr, ft_alloc, ft_free, ft_realloc};
 static FT_Library g_ft = nullptr;
 static int g_ft_faces = 0;  // faces open in g_ft
 
-static FT_Library ft_library() {
+FT_Library tvk_ft_library() {
     if (g_ft) return g_ft;
     FT_Library lib = nullptr;
     if (FT_New_Library(&g_ft_memory, &lib) != 0) return nullptr;
@@ -141,33 +64,6 @@ static void ft_library_unref() {
 }
 
 // --- glyphs and advances --------------------------------------------------------------
-
-struct TvkFtGlyph {
-    int left, top;  // bitmap origin relative to the pen on the baseline (top: up)
-    int w, h;
-    unsigned char bits[];  // w * h coverage values, row after row
-};
-
-enum { ADV_PAGE = 256, ADV_PAGES = 0x10000 / ADV_PAGE, ADV_UNKNOWN = -1, MAX_ADVANCE = 4096 };
-
-struct TvkFtFont {
-    FT_Face face;
-    // Advances of code points 256..0xFFFF: pages[cp / ADV_PAGE][cp % ADV_PAGE],
-    // ADV_UNKNOWN where not asked yet; a null page has no known entry. Page 0
-    // stays null (`narrow` answers). Advances are at most MAX_ADVANCE.
-    int16_t* pages[ADV_PAGES];
-    TvkHash<int> advances;          // code points >= 0x10000
-    // Advances by glyph index, behind both of the above: every code point the
-    // face has no glyph for shares glyph 0, and a text of them (CJK in a
-    // Latin face) would otherwise load that glyph once per code point.
-    TvkHash<int> glyph_advances;
-    TvkHash<TvkFtGlyph*> glyphs;    // rendered glyphs by code point
-};
-static const uint32_t MAX_CACHED_GLYPHS = 1u << 16;
-
-static const FT_Int32 LOAD_FLAGS = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
-
-static TvkFtFont* ft_of(TVKFONTIMPL* f) { return static_cast<TvkFtFont*>(f->priv); }
 
 // The advance of glyph gi in whole pixels; -1 when FreeType ran out of
 // memory, 0 for a glyph that cannot be loaded otherwise.
@@ -194,9 +90,16 @@ static int16_t* ft_advance_page(TvkFtFont* ft, uint32_t cp) {
     return page;
 }
 
-// The advance of the glyph cp maps to; -1 when FreeType ran out of memory.
-static int ft_glyph_advance(TvkFtFont* ft, uint32_t cp) {
+// The advance of the glyph cp maps to, in the font's face or, where that has
+// none, in the fallback face that has one; -1 when FreeType ran out of memory.
+static int ft_glyph_advance(TVKFONTIMPL* f, uint32_t cp) {
+    TvkFtFont* ft = ft_of(f);
     FT_UInt gi = ft_glyph_index(ft->face, cp);
+    if (gi == 0 && ft->face->charmap) {
+        int fb = tvk_ft_fallback_for(f, cp);
+        if (fb == TVK_FT_NO_MEMORY) return -1;  // the fallback's advance, or the box's, is not known yet
+        if (fb > 0) return tvk_ft_face_advance(f, fb, FT_Get_Char_Index(ft->faces[fb]->face, cp));
+    }
     if (int* a = ft->glyph_advances.find(gi)) return *a;
     int adv = ft_load_advance(ft->face, gi);
     if (adv >= 0) ft->glyph_advances.insert(gi, adv);  // without memory: loaded again next time
@@ -208,23 +111,30 @@ static int ft_wide_advance(TVKFONTIMPL* f, uint32_t cp) {
     if (cp < 0x10000) {
         const int16_t* page = ft->pages[cp / ADV_PAGE];
         if (page && page[cp % ADV_PAGE] != ADV_UNKNOWN) return page[cp % ADV_PAGE];
-        int adv = ft_glyph_advance(ft, cp);
+        int adv = ft_glyph_advance(f, cp);
         if (adv < 0) return f->metrics.ave_width;  // no memory now: not cached, asked again next time
         if (int16_t* made = ft_advance_page(ft, cp)) made[cp % ADV_PAGE] = (int16_t)adv;
         return adv;
     }
     if (int* a = ft->advances.find(cp)) return *a;
-    int adv = ft_glyph_advance(ft, cp);
+    int adv = ft_glyph_advance(f, cp);
     if (adv < 0) return f->metrics.ave_width;  // no memory now: not cached, asked again next time
     ft->advances.insert(cp, adv);
     return adv;
 }
 
-static void blend_bitmap(TvkDC* dc, int x, int y, const unsigned char* bits, int w, int h, int pitch,
-                         gal_pixel color) {
-    for (int r = 0; r < h; ++r)
+void tvk_ft_blend_bitmap(TvkDC* dc, int x, int y, const unsigned char* bits, int w, int h, int pitch,
+                         gal_pixel color, long long row_lo, long long row_hi) {
+    for (int r = 0; r < h; ++r) {
+        if (y + r < row_lo || y + r >= row_hi) continue;
         for (int c = 0; c < w; ++c)
             if (int cov = bits[(long)r * pitch + c]) tvk_dc_blend_pixel(dc, x + c, y + r, color, cov);
+    }
+}
+
+static void blend_bitmap(TvkDC* dc, int x, int y, const unsigned char* bits, int w, int h, int pitch,
+                         gal_pixel color) {
+    tvk_ft_blend_bitmap(dc, x, y, bits, w, h, pitch, color, LLONG_MIN, LLONG_MAX);
 }
 
 // Renders cp into the face's slot; null when FreeType fails.
@@ -235,13 +145,19 @@ static FT_GlyphSlot ft_render(FT_Face face, uint32_t cp) {
     return s;
 }
 
-static TvkFtGlyph* ft_cache_glyph(TvkFtFont* ft, uint32_t cp, FT_GlyphSlot s) {
-    if (ft->glyphs.used >= MAX_CACHED_GLYPHS) return nullptr;
+TvkFtGlyph* tvk_ft_glyph_copy(FT_GlyphSlot s) {
     int w = (int)s->bitmap.width, h = (int)s->bitmap.rows;
     TvkFtGlyph* g = static_cast<TvkFtGlyph*>(tvkMalloc(sizeof(TvkFtGlyph) + (size_t)w * (size_t)h));
     if (!g) return nullptr;
-    *g = TvkFtGlyph{s->bitmap_left, s->bitmap_top, w, h};
+    *g = TvkFtGlyph{s->bitmap_left, s->bitmap_top, w, h, false};
     for (int r = 0; r < h; ++r) memcpy(g->bits + (size_t)r * (size_t)w, s->bitmap.buffer + (long)r * s->bitmap.pitch, (size_t)w);
+    return g;
+}
+
+static TvkFtGlyph* ft_cache_glyph(TvkFtFont* ft, uint32_t cp, FT_GlyphSlot s) {
+    if (ft->glyphs.used >= MAX_CACHED_GLYPHS) return nullptr;
+    TvkFtGlyph* g = tvk_ft_glyph_copy(s);
+    if (!g) return nullptr;
     if (!ft->glyphs.insert(cp, g)) {
         tvkFree(g);
         return nullptr;
@@ -258,6 +174,13 @@ static void ft_draw_glyph(TVKFONTIMPL* f, TvkDC* dc, int x, int y, uint32_t g, i
         blend_bitmap(dc, x + gl->left, base - gl->top, gl->bits, gl->w, gl->h, gl->w, color);
         return;
     }
+    // A character the face has no glyph for is drawn by a fallback face that has one.
+    if (ft->face->charmap && FT_Get_Char_Index(ft->face, cp) == 0)
+        if (int fb = tvk_ft_fallback_for(f, cp); fb > 0) {
+            FT_UInt gi = FT_Get_Char_Index(ft->faces[fb]->face, cp);
+            tvk_ft_face_draw(f, dc, fb, gi, x, base, y, color);
+            return;
+        }
     FT_GlyphSlot s = ft_render(ft->face, cp);
     if (!s) return;
     if (TvkFtGlyph* gl = ft_cache_glyph(ft, cp, s)) {
@@ -272,11 +195,13 @@ static void ft_draw_glyph(TVKFONTIMPL* f, TvkDC* dc, int x, int y, uint32_t g, i
 static void ft_release(TVKFONTIMPL* f) {
     if (!f) return;
     if (TvkFtFont* ft = ft_of(f)) {
+        tvk_ft_faces_release(ft);
         ft->glyphs.each([](uint32_t, TvkFtGlyph* g) { tvkFree(g); });
         ft->glyphs.release();
         ft->advances.release();
         ft->glyph_advances.release();
         for (int16_t* page : ft->pages) tvkFree(page);
+        tvkFree(ft->path);
         if (ft->face) {
             FT_Done_Face(ft->face);
             --g_ft_faces;
@@ -287,7 +212,13 @@ static void ft_release(TVKFONTIMPL* f) {
     ft_library_unref();
 }
 
-static const TvkGlyphOps g_ft_ops = {ft_wide_advance, ft_draw_glyph, ft_release};
+bool tvk_ft_covers(TVKFONTIMPL* f, uint32_t cp) {
+    TvkFtFont* ft = ft_of(f);
+    return !ft->face->charmap || FT_Get_Char_Index(ft->face, cp) != 0 || tvk_ft_fallback_for(f, cp) > 0;
+}
+
+static const TvkGlyphOps g_ft_ops = {ft_wide_advance, ft_draw_glyph, ft_release,
+                                     tvk_ft_shape,    tvk_ft_draw_shaped, tvk_ft_covers};
 
 // --- finding and opening a face ---------------------------------------------------------
 
@@ -512,8 +443,10 @@ TVKFONTIMPL* tvk_ft_font_open(const char* family, int size) {
     f->direct_limit = 0x80;
     f->size = size;
     strncpy(f->family, family, sizeof f->family - 1);
-    FT_Library lib = ft_library();
-    if (!lib || FT_New_Face(lib, path, index, &ft->face) != 0) {
+    ft->path = tvk_ft_strdup(path);
+    ft->index = index;
+    FT_Library lib = tvk_ft_library();
+    if (!ft->path || !lib || FT_New_Face(lib, path, index, &ft->face) != 0) {
         ft->face = nullptr;
         ft_release(f);
         return nullptr;
@@ -539,6 +472,16 @@ bool tvk_ft_font_check(const TVKFONTIMPL* f) {
         for (int i = 0; page && i < ADV_PAGE; ++i)
             ok &= page[i] == ADV_UNKNOWN || (page[i] >= 0 && page[i] <= MAX_ADVANCE);
     ft->glyphs.each([&](uint32_t, TvkFtGlyph* g) { ok &= g && g->w >= 0 && g->h >= 0; });
+    // Faces: [0] borrows the font's face, the fallbacks own theirs; every
+    // cached fallback names one of them.
+    ok &= ft->n_faces >= 0 && ft->n_faces <= TVK_FT_MAX_FACES && ft->fallback_of.check();
+    for (int i = 0; ok && i < ft->n_faces; ++i) {
+        const TvkFtFace* fc = ft->faces[i];
+        ok &= fc && fc->face && fc->owned == (i > 0) && (i > 0 || fc->face == ft->face) && fc->scale > 0 &&
+              fc->advances.check() && fc->glyphs.check();
+        if (ok) fc->advances.each([&](uint32_t, int adv) { ok &= adv >= 0 && adv <= MAX_ADVANCE * 64; });
+    }
+    ft->fallback_of.each([&](uint32_t, int i) { ok &= i == -1 || (i >= 1 && i < ft->n_faces); });
     return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0 && f->wide_fixed == 0;
 }
 

@@ -23,6 +23,7 @@
 //  - a null font stands for the system font.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "tolvik/tolvik.h"
@@ -59,6 +60,56 @@ uint32_t tvk_gbk_to_unicode(unsigned lead, unsigned trail);
 #define TVK_GLYPH_INVALID 0x80000000u  // | the byte value
 #define TVK_TAB_STOPS 8                // a tab stop every 8 average widths
 
+// A glyph of shaped text: glyph `id` of face `face` of the font (0: its own),
+// for the characters from byte `cluster` of the shaped bytes on; its pen
+// advance and the offset of its drawing from the pen, in pixels (dy: up).
+struct TvkShapedGlyph {
+    uint32_t id;
+    int face;
+    int cluster;
+    int dx, dy;
+    int adv;
+    bool unsafe;  // the shaper says the text may not be cut before this glyph's cluster
+};
+
+// A growable array of plain records, allocated through tvkMalloc.
+template <class T>
+struct TvkArray {
+    T* v = nullptr;
+    int n = 0, cap = 0;  // invariant: 0 <= n <= cap
+    // False without memory (nothing added).
+    bool push(const T& item) {
+        if (n == cap) {
+            if (cap > (1 << 29)) return false;  // the doubling stays within int (callers then take the fast path)
+            int ncap = cap ? cap * 2 : 32;
+            T* nv = static_cast<T*>(tvkRealloc(v, sizeof(T) * (size_t)ncap));
+            if (!nv) return false;
+            v = nv;
+            cap = ncap;
+        }
+        v[n++] = item;
+        return true;
+    }
+    void release() {
+        tvkFree(v);
+        v = nullptr;
+        n = cap = 0;
+    }
+};
+
+// Glyphs as shaping appends them.
+using TvkGlyphRun = TvkArray<TvkShapedGlyph>;
+
+// Whether a character is drawn right only when the text around it is shaped:
+// combining marks, zero-width joiners and format characters, variation
+// selectors, the scripts whose letters change form or reorder (Indic,
+// Southeast Asian, Arabic, Hebrew with its points, Hangul jamo) and
+// everything beyond the Basic Multilingual Plane (emoji sequences). Text
+// without such characters keeps one glyph and one cached advance each.
+// Asked per character measured: a bit per code point of the BMP, in line.
+extern const std::array<uint64_t, 0x10000 / 64> tvk_shaped_bits;
+inline bool tvk_cp_shaped(uint32_t cp) { return cp >= 0x10000 || (tvk_shaped_bits[cp >> 6] >> (cp & 63) & 1); }
+
 struct TvkGlyphOps {
     // Advance of a code point of 256 or more (below, `narrow` answers).
     int (*wide_advance)(TVKFONTIMPL* f, uint32_t cp);
@@ -67,6 +118,14 @@ struct TvkGlyphOps {
     void (*draw_glyph)(TVKFONTIMPL* f, TvkDC* dc, int x, int y, uint32_t g, int cell_w, gal_pixel color);
     // Frees a made-on-demand implementation; null for static ones.
     void (*release)(TVKFONTIMPL* f);
+    // Shaping, null for fonts that never shape (the test fonts): shapes n
+    // bytes of well-formed UTF-8 without tabs, line returns or zero bytes,
+    // appending their glyphs (false when memory ran out); draws one of them
+    // with its pen at (x, baseline of the row whose top is y); and whether a
+    // character has a glyph in the font or a fallback face.
+    bool (*shape)(TVKFONTIMPL* f, const unsigned char* p, int n, TvkGlyphRun* out);
+    void (*draw_shaped)(TVKFONTIMPL* f, TvkDC* dc, int x, int y, const TvkShapedGlyph& g, gal_pixel color);
+    bool (*covers)(TVKFONTIMPL* f, uint32_t cp);
 };
 
 struct TVKFONTIMPL {
@@ -120,6 +179,20 @@ struct TvkTextExtent {
 // the byte position and the start x of the i-th character taken.
 TvkTextExtent tvk_font_measure(PLOGFONT font, const char* text, int len, int max_extent, int* pos_chars,
                                int* dx_chars);
+
+// A cluster of measured text: bytes [from, to) drawn as one unit starting at
+// x (from the call's start) and `adv` wide. Text that needs no shaping has one
+// cluster per character.
+struct TvkCluster {
+    int from, to;
+    int x, adv;
+    bool missing;  // drawn with the missing-glyph box: no face has a glyph for it
+    bool unsafe;   // the shaper says the text may not be cut before it
+};
+
+// The clusters of len bytes at text in the font, at most max of them written
+// to out; answers how many there are.
+int tvk_font_clusters(PLOGFONT font, const char* text, int len, TvkCluster* out, int max);
 
 // Draws len bytes at text with the top-left at (x, y) into dc in its text
 // colour, filling the extent with its background colour first in opaque

@@ -41,7 +41,7 @@ static void test_draw_glyph(TVKFONTIMPL* f, TvkDC* dc, int x, int y, uint32_t g,
         for (int i = 2; i < cell_w - 2; ++i) tvk_dc_set_pixel(dc, x + i, y + 11, color);
 }
 
-static const TvkGlyphOps g_test_ops = {test_wide_advance, test_draw_glyph, nullptr};
+static const TvkGlyphOps g_test_ops = {test_wide_advance, test_draw_glyph, nullptr, nullptr, nullptr, nullptr};
 
 static void test_init(TVKFONTIMPL* f, const char* name, TvkCharset cs) {
     memset(f, 0, sizeof *f);

@@ -11,6 +11,7 @@
 
 #include "tvkbackend.h"
 #include "tvkdesktop.h"
+#include "tvksdl_ime.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct Sdl {
     SDL_Cursor* arrow = nullptr;
     SDL_Cursor* ibeam = nullptr;
     HCURSOR shownCursor = 0;
+    TvkSdlImeState ime;
 };
 
 Sdl g;
@@ -165,6 +167,11 @@ void present_hook(HWND top, const TvkSurface* s, const RECT* caret, void*) {
         g.caretOn = true;
         g.blinkAt = SDL_GetTicks() + kBlinkMs;
     }
+    // The input method opens its candidates beside the caret.
+    if (moved && caret) {
+        SDL_Rect r{caret->left, caret->top, caret->right - caret->left, caret->bottom - caret->top};
+        SDL_SetTextInputRect(&r);
+    }
     g.dirty = true;
 }
 
@@ -202,6 +209,23 @@ void update_cursor() {
 
 // --- input -----------------------------------------------------------------------------
 
+// Text and the input method's composition, to the focus window.
+void send_text(const SDL_Event& e) {
+    TvkSdlTextMessage m[kTvkSdlMaxTextMessages];
+    int n = tvkSdlTextMessages(e, &g.ime, m);
+    DWORD flags = key_flags(SDL_GetModState());
+    for (int i = 0; i < n; ++i) {
+        if (m[i].message == HM_CHAR) {
+            if (GetFocus()) tvkInjectKey(HM_CHAR, m[i].wParam, flags);
+        } else {
+            tvkDesktopCompose((int)m[i].wParam, m[i].text, (size_t)m[i].length, m[i].cursor);
+        }
+    }
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+    if (e.type == SDL_TEXTEDITING_EXT) SDL_free(e.editExt.text);
+#endif
+}
+
 void resized(int w, int h) {
     RECT r;
     if (!GetWindowRect(g.top, &r)) return;
@@ -221,8 +245,12 @@ void handle(const SDL_Event& e) {
             if (int code = linux_code(e.key.keysym))
                 tvkDesktopKey(g.top, code, key_flags(e.key.keysym.mod), e.type == SDL_KEYDOWN);
             break;
+        case SDL_TEXTEDITING:
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        case SDL_TEXTEDITING_EXT:
+#endif
         case SDL_TEXTINPUT:
-            tvkDesktopText(e.text.text, strnlen(e.text.text, sizeof e.text.text), key_flags(SDL_GetModState()));
+            send_text(e);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -304,6 +332,15 @@ BOOL tvkSdlOpen(HWND top) {
     RECT r;
     if (g.window || !GetWindowRect(top, &r)) return FALSE;
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The input method shows its candidates itself (the control draws only
+    // the composition, inline); a composition too long for one event arrives
+    // whole, as SDL_TEXTEDITING_EXT.
+#ifdef SDL_HINT_IME_SHOW_UI
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+#endif
+#ifdef SDL_HINT_IME_SUPPORT_EXTENDED_TEXT
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return FALSE;
     const char* title = GetWindowCaption(top);
     g = Sdl{};

@@ -255,6 +255,7 @@ std::vector<LineKey> LayoutPair::fresh_lines(int byte_index, CursorPos* pos) con
     mTextLayout* fresh = te_cast<mTextLayout>(
         tvkNewObjectArgs(&gmTextLayoutClass, 2, te_buffer_intf(buffer), test_layout_context_intf(ctx)));
     if (!fresh) return out;
+    fresh->extensions = layout->extensions;
     TE_ICALL(te_layout_intf(fresh), reset);
     out = layout_text_lines(fresh);
     if (pos) {

@@ -201,6 +201,7 @@ LRESULT mRedactCtrlProc(HWND hwnd, int message, WPARAM wParam, LPARAM lParam) {
     }
     if (!e) return mcontrol_default_proc(hwnd, message, wParam, lParam);
     LRESULT result = 0;
+    texteditor_compose_interrupt(e, message, wParam);
     if (edit_control_message(e, hwnd, message, wParam, lParam, &result)) return result;
     return rk(e)->base.wndProc(ctl(e), message, wParam, lParam);
 }
@@ -218,6 +219,8 @@ LRESULT mRedactor_wndProc(mRedactor* self, int message, WPARAM wParam, LPARAM lP
             return pass_on(self, message, wParam, lParam);
         case HM_CHAR:
             return c->onChar(self, (int)wParam, (DWORD)lParam);
+        case HM_IMECOMPOSITION:
+            return texteditor_compose_message(self, wParam, lParam);
         case HM_TIMER:
             if (texteditor_mouse_timer(self, (int)wParam)) return 0;
             return pass_on(self, message, wParam, lParam);

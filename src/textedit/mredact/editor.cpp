@@ -69,6 +69,7 @@ void mRedactor_destroy(mRedactor* self) {
     if (self->textLayout) tvkDeleteObject(self->textLayout);
     self->textLayout = nullptr;
     texteditor_extensions_free(self);
+    texteditor_compose_free(self);
     DestroyCaret(hwnd_of(self));
     gmControlClass.base.destroy(te_obj(self));
 }
@@ -99,6 +100,15 @@ int mRedactor_getMetrics(mRedactor* self, int type) {
         case TEXTMETRICS_DEFLINEHEIGHT: {
             PLOGFONT font = GetWindowFont(hwnd_of(self));
             return (font ? font->size : 0) + kLineSpace;
+        }
+        case TEXTMETRICS_INKMARGIN: {
+            // A cluster's glyphs and their ink stay within two rows' height
+            // and the widest advance of where its characters' cells begin.
+            FONTMETRICS fm = {};
+            PLOGFONT font = GetWindowFont(hwnd_of(self));
+            if (!(self->extensions & TEX_INKMARGIN) || !font) return 0;
+            GetFontMetrics(font, &fm);
+            return 2 * fm.font_height + fm.max_width;
         }
         default:
             return 0;
@@ -183,6 +193,7 @@ void mRedactor_onPaint(mRedactor* self, HDC hdc, const CLIPRGN*) {
     TextEditorDrawLinesDecorative(self, hdc, self->offX, self->offY, view.right - view.left, view.bottom - view.top);
     ClipRectIntersect(hdc, &view);
     TE_LCALL(self, draw, hdc, self->offX, self->offY, self->visWidth, self->visHeight);
+    texteditor_compose_paint(self, hdc);
 }
 
 // --- font, size, focus --------------------------------------------------------------------

@@ -49,6 +49,7 @@ void _update_caret(mRedactor* self, te_caret_visible_proc callback) {
     // The caret itself stands at the cursor (at the moving end with TEX_CARETATEND).
     x = y = 0;
     TE_LCALL(self, getCursor, &x, &y, nullptr, texteditor_caret_end(self));
+    texteditor_compose_caret(self, &x, &y);  // inside a composition: at its cursor
     texteditor_view_to_client(self, &x, &y);
     RECT view;
     texteditor_get_view_rect(self, &view);

@@ -85,6 +85,7 @@ bool texteditor_check(mRedactor* self, char* why, size_t n) {
     if (self->textBuffer && !part(textbuffer_check(self->textBuffer, why, n), "buffer", why, n)) return false;
     if (!te_editor_ready(self)) return true;
     if (!part(texteditor_check_history(self, why, n), "undo", why, n)) return false;
+    if (!part(texteditor_check_compose(self, why, n), "composition", why, n)) return false;
     mTextLayout* l = self->textLayout;
     if (l->relayout_pending)
         return part(textlayout_check_keys(l, why, n), "layout", why, n) &&

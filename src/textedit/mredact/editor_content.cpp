@@ -172,7 +172,20 @@ int mRedactor_setText(mRedactor* self, const char* text) {
     int start = title_bytes(self);
     int len = setText_length(self, start, text, te_strlen(text));
     int count = te_buffer_count(self) - start;
-    int result = replace_converted(self, TE_EDIT_RESET, start, count > 0 ? count : 0, text, len);
+    // A title's lines are laid out again only from where the text begins:
+    // the view may narrow for the bar only when the text is laid out whole.
+    int wide = self->visWidth;
+    int result = -1;
+    auto lay = [&] { result = replace_converted(self, TE_EDIT_RESET, start, count > 0 ? count : 0, text, len); };
+    bool narrowed = false;
+    if (start == 0)
+        narrowed = texteditor_layout_whole(self, text, len, lay);
+    else
+        lay();
+    if (narrowed) {
+        if (result < 0) self->visWidth = wide;  // the lines are those of the old text, at the old width
+        _update_content_view(self, FALSE);      // the view matches the client area again
+    }
     if (result < 0) return -1;
     _te_set_cursor(self, 0, FALSE);
     texteditor_notify(self, TEN_UPDATE);

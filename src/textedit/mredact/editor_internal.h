@@ -15,6 +15,7 @@
 // editor_decor.cpp    ruled lines under every visual line
 // editor_undo.cpp     the extensions' switch, undo and redo, the save point, the last change
 // editor_words.cpp    word keys, document ends, the kept column, the caret's end (extensions)
+// editor_compose.cpp  the input method's composition
 // te_words.cpp        word boundaries over the buffer's bytes (ICU)
 // undo_history.cpp    the undo history's steps and bytes
 // editor_check.cpp    the editor's checker
@@ -128,6 +129,37 @@ void texteditor_rect_view_to_client(mRedactor* self, RECT* rc);
 void texteditor_client_to_view(mRedactor* self, int* x, int* y);
 void _update_content_view(mRedactor* self, BOOL bresetContent);
 void _update_scrollbar(mRedactor* self);
+// Before the whole text is laid out: in the automatic mode, with the
+// vertical bar hidden, a wrapped text that is sure to overflow the view
+// (more paragraphs than lines fit) would bring the bar in after the layout,
+// narrow the view and be laid out again. The view takes the narrowed width
+// at once instead (true when it did), so that the text is laid out once, as
+// it ends up after the bar appears. `text` (len bytes) is the text about to
+// be set; null: the text in the buffer.
+bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len);
+// A text with too few line returns to be sure may still overflow by its
+// wrapped lines: texteditor_watch_for_bar has the layout of the whole text
+// that follows stop, changing nothing, as soon as its first lines are higher
+// than the view (true when the bar may come in, the watch then set);
+// texteditor_stopped_for_bar ends the watch and answers whether the layout
+// stopped so, the view then narrowed for the bar, to be laid out again.
+bool texteditor_watch_for_bar(mRedactor* self);
+bool texteditor_stopped_for_bar(mRedactor* self);
+// Lays the whole text out by lay() once, at the width the view has after
+// the bar comes in or not: `text` (len bytes) is the text lay() sets, null
+// the text in the buffer. True when the view was narrowed for the bar.
+template <class Lay>
+bool texteditor_layout_whole(mRedactor* self, const char* text, int len, Lay lay) {
+    if (texteditor_narrow_for_bar(self, text, len)) {
+        lay();
+        return true;
+    }
+    const bool watched = texteditor_watch_for_bar(self);
+    lay();
+    if (!watched || !texteditor_stopped_for_bar(self)) return false;
+    lay();
+    return true;
+}
 void _make_caret_visible(mRedactor* self, int x, int y, int width, int height);
 void _update_scroll_region(mRedactor* self, int d, int p, int code, BOOL bHScroll);
 void _update_content_dirty_region(mRedactor* self);
@@ -199,6 +231,9 @@ bool texteditor_undo_key(mRedactor* self, int scancode, DWORD keyFlags);
 // The extensions' messages (TEM_SETEXTENSIONS .. TEM_GETLASTCHANGE): true
 // with *result set when `message` is one of them.
 bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+// The conversion messages (TEM_CHARFROMPARA .. TEM_CHARFROMBYTE,
+// editor_convert.cpp): true with *result set when `message` is one of them.
+bool texteditor_convert_message(mRedactor* self, int message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 // The history against the switch, the limit and the text (te_history_check).
 bool texteditor_check_history(mRedactor* self, char* why, size_t n);
 
@@ -228,6 +263,33 @@ bool texteditor_mouse_timer(mRedactor* self, int id);
 void texteditor_word_around(mRedactor* self, int text_index, int* begin, int* end);
 // The word boundaries' state, when no extension asks for words any more.
 void texteditor_words_release(mRedactor* self);
+
+// --- the input method's composition (editor_compose.cpp) ---------------------------------------
+
+// The longest composition kept: longer ones are cut at a character.
+constexpr int kTeMaxComposeBytes = 2048;
+
+// A composition shown (mRedactor::compose).
+struct te_compose {
+    int len;     // bytes of text: 1 .. kTeMaxComposeBytes, none below 0x20 nor 0x7F, whole characters
+    int cursor;  // byte offset of the cursor in text, at a character boundary, 0 .. len
+    RECT band;   // the content rectangle last marked: left, top and bottom of its band (right unused)
+    char text[kTeMaxComposeBytes];
+};
+
+// HM_IMECOMPOSITION: wParam the action (TVKCOMP_*), lParam the record.
+LRESULT texteditor_compose_message(mRedactor* self, WPARAM action, LPARAM lParam);
+// Before a message reaches the editor: commits a composition that the
+// message's input interrupts (keys, typed characters, a press, losing the focus).
+void texteditor_compose_interrupt(mRedactor* self, int message, WPARAM wParam);
+// With a composition: the caret's content position inside it in *x, *y,
+// its band marked for repainting; false (nothing written) without one.
+bool texteditor_compose_caret(mRedactor* self, int* x, int* y);
+// Draws the composition and the rest of its line (the end of painting).
+void texteditor_compose_paint(mRedactor* self, HDC hdc);
+void texteditor_compose_free(mRedactor* self);  // destruction
+// The composition's text and cursor recomputed from its bytes.
+bool texteditor_check_compose(mRedactor* self, char* why, size_t n);
 
 // --- checking (editor_check.cpp) -------------------------------------------------------------
 

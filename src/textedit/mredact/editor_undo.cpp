@@ -56,6 +56,18 @@ void texteditor_extensions_free(mRedactor* self) {
 
 // --- the switch ------------------------------------------------------------------------
 
+// The bits that change where lines break: the layout keeps its copy of the
+// set, and a wrapping view lays its text out again when one of them changes.
+static constexpr DWORD kLayoutBits = TEX_WORDWRAP;
+
+static void follow_layout_bits(mRedactor* self, DWORD old, DWORD want) {
+    if (!self->textLayout) return;
+    self->textLayout->extensions = want;
+    if (!((old ^ want) & kLayoutBits) || !(GetWindowStyle(hwnd_of(self)) & TES_AUTOWRAP)) return;
+    _update_content_view(self, TRUE);
+    InvalidateRect(hwnd_of(self), nullptr, TRUE);
+}
+
 // Turns the bits of `mask` to `values`; a bit whose state cannot be had (no
 // memory for the history) stays off. Returns the previous set.
 static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
@@ -74,6 +86,7 @@ static DWORD set_extensions(mRedactor* self, DWORD mask, DWORD values) {
     if (!(want & TEX_UNDO)) free_history(self);
     if (!(want & (TEX_WORDKEYS | TEX_MOUSE))) texteditor_words_release(self);
     self->extensions = want;
+    follow_layout_bits(self, old, want);
     return old;
 }
 
@@ -398,7 +411,7 @@ bool texteditor_extension_message(mRedactor* self, int message, WPARAM wParam, L
             *result = get_last_change(self, reinterpret_cast<TECHANGEINFO*>(lParam));
             return true;
         default:
-            return false;
+            return texteditor_convert_message(self, message, wParam, lParam, result);
     }
 }
 
@@ -411,6 +424,8 @@ static bool check_fail(char* why, size_t n, const char* what) {
 
 bool texteditor_check_history(mRedactor* self, char* why, size_t n) {
     if (self->extensions & ~TEX_ALL) return check_fail(why, n, "extension bits this build does not have");
+    if (self->textLayout && (self->textLayout->extensions & kLayoutBits) != (self->extensions & kLayoutBits))
+        return check_fail(why, n, "the layout's extension bits are not the editor's");
     bool on = (self->extensions & TEX_UNDO) != 0;
     if (on != (self->history != nullptr)) return check_fail(why, n, "TEX_UNDO and the history disagree");
     if (!on) return true;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "editor_internal.h"
 
@@ -74,18 +75,89 @@ BOOL texteditor_must_update_bkgnd(mRedactor* self) {
 
 // --- view size -----------------------------------------------------------------------
 
+static FONTMETRICS font_metrics(mRedactor* self) {
+    FONTMETRICS fm{};
+    if (PLOGFONT font = GetWindowFont(hwnd_of(self))) GetFontMetrics(font, &fm);
+    return fm;
+}
+
+// The view's size for the client area less `narrower` pixels of width:
+// inside the margins, at least one character wide and one line high.
+static void view_size(mRedactor* self, const FONTMETRICS& fm, int narrower, int* w, int* h) {
+    RECT rc;
+    client_rect(self, &rc);
+    *w = te_sat((int64_t)rc.right - rc.left - narrower - self->margins.left - self->margins.right);
+    if (*w <= fm.max_width) *w = fm.max_width + 1;
+    *h = te_sat((int64_t)rc.bottom - rc.top - self->margins.top - self->margins.bottom);
+    if (*h <= fm.font_height) *h = fm.font_height + 1;
+}
+
+static bool bar_shown(HWND hwnd, int bar) {
+    TVKSCROLLBARINFO info{};
+    return GetScrollBarState(hwnd, bar, &info) && info.shown;
+}
+
+// The line returns among the first `len` bytes of `text`, counted up to `enough`.
+static long long line_returns(const char* text, int len, long long enough) {
+    long long n = 0;
+    for (const char* p = text; p && n < enough && p < text + len; ++n) {
+        p = static_cast<const char*>(memchr(p, '\n', (size_t)(text + len - p)));
+        if (!p) break;
+        ++p;
+    }
+    return n;
+}
+
+// The view's width once the vertical bar is in, when a layout of the whole
+// text may still bring the bar in: the automatic mode, a wrapped text, no bar
+// shown yet, and a view that the bar narrows. 0 otherwise.
+static int width_with_bar(mRedactor* self, const FONTMETRICS& fm) {
+    if (!te_editor_ready(self) || self->scrollBarMode != VOR_TEF_SCROLLBAR_AUTO) return 0;
+    HWND hwnd = hwnd_of(self);
+    if (!(GetWindowStyle(hwnd) & TES_AUTOWRAP) || bar_shown(hwnd, HSB_VERT) || bar_shown(hwnd, HSB_HORZ)) return 0;
+    int narrow, h;
+    view_size(self, fm, TVK_SCROLLBAR_SIZE, &narrow, &h);
+    return narrow == self->visWidth ? 0 : narrow;
+}
+
+bool texteditor_narrow_for_bar(mRedactor* self, const char* text, int len) {
+    FONTMETRICS fm = font_metrics(self);
+    int narrow = width_with_bar(self, fm);
+    if (narrow == 0) return false;
+    // Every paragraph closed by a line return takes at least one line, and
+    // every line is at least a font height plus the line space high.
+    long long line = (long long)fm.font_height + mRedactor_getMetrics(self, TEXTMETRICS_LINESPACE);
+    if (line <= 0) return false;
+    long long enough = self->visHeight / line + 1;
+    long long paras = text ? line_returns(text, len, enough)
+                           : std::min<long long>(enough, textlayout_para_count(self->textLayout));
+    if (paras * line <= self->visHeight) return false;
+    self->visWidth = narrow;
+    return true;
+}
+
+bool texteditor_watch_for_bar(mRedactor* self) {
+    if (width_with_bar(self, font_metrics(self)) == 0) return false;
+    self->textLayout->overflow_limit = self->visHeight;
+    return true;
+}
+
+bool texteditor_stopped_for_bar(mRedactor* self) {
+    mTextLayout* layout = self->textLayout;
+    layout->overflow_limit = 0;
+    if (!layout->overflow_stopped) return false;
+    layout->overflow_stopped = FALSE;
+    int narrow = width_with_bar(self, font_metrics(self));
+    if (narrow == 0) return false;
+    self->visWidth = narrow;
+    return true;
+}
+
 void _update_content_view(mRedactor* self, BOOL bresetContent) {
     if (!te_editor_ready(self)) return;
     HWND hwnd = hwnd_of(self);
-    RECT rc;
-    client_rect(self, &rc);
-    FONTMETRICS fm{};
-    if (PLOGFONT font = GetWindowFont(hwnd)) GetFontMetrics(font, &fm);
-
-    int w = te_sat((int64_t)rc.right - rc.left - self->margins.left - self->margins.right);
-    if (w <= fm.max_width) w = fm.max_width + 1;
-    int h = te_sat((int64_t)rc.bottom - rc.top - self->margins.top - self->margins.bottom);
-    if (h <= fm.font_height) h = fm.font_height + 1;
+    int w, h;
+    view_size(self, font_metrics(self), 0, &w, &h);
 
     bool relayout = true;
     if (!bresetContent) {
@@ -97,7 +169,7 @@ void _update_content_view(mRedactor* self, BOOL bresetContent) {
     self->visHeight = h;
 
     if (relayout && te_buffer_count(self) > 0) {
-        TE_LCALL(self, reset);
+        texteditor_layout_whole(self, nullptr, 0, [self] { TE_LCALL(self, reset); });
         if ((GetWindowStyle(hwnd) & TES_TITLE) && self->title_idx > 0)
             texteditor_update_title(self);
         else

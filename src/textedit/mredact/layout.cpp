@@ -26,21 +26,24 @@
 // buffer undo the change.
 #include "layout_scope.h"
 #include "layout_lineindex.h"
+#include "te_words.h"
 
 #include <cstdint>
 
 mTextLayoutClass gmTextLayoutClass = te_class_table<mTextLayoutClass>(mTextLayoutClassConstructor);
 
 // Inner nodes sum the heights in 64 bits (mTextLayoutInnerNode); leaves are
-// plain line records.
-static mCommArborNode* mTextLayout_newNode(mTextLayout*) {
-    mObject* n = tvkNewObject(&gmTextLayoutInnerNodeClass, 0);
-    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+// plain line records. Both come from the layout's pool of node blocks (the tree frees them with
+// marbor_free_node).
+static mCommArborNode* pooled_node(mTextLayout* self, const mObjectClass* cls) {
+    if (!self->node_pool) self->node_pool = marbor_pool_new();
+    return marbor_pool_make(self->node_pool, cls);
 }
-
-static mCommArborNode* mTextLayout_newLeaf(mTextLayout*) {
-    mObject* n = tvkNewObject(&gmTextLayoutNodeClass, 0);
-    return n ? &te_cast<mTextLayoutNode>(n)->base : nullptr;
+static mCommArborNode* mTextLayout_newNode(mTextLayout* self) {
+    return pooled_node(self, tvk_root_table(&gmTextLayoutInnerNodeClass));
+}
+static mCommArborNode* mTextLayout_newLeaf(mTextLayout* self) {
+    return pooled_node(self, tvk_root_table(&gmTextLayoutNodeClass));
 }
 
 static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
@@ -51,11 +54,15 @@ static void mTextLayout_construct(mTextLayout* self, DWORD_PTR addData) {
 
 static void mTextLayout_destroy(mTextLayout* self) {
     textlayout_index_drop_all(self);
+    te_words_free(self->line_breaks);
+    self->line_breaks = nullptr;
     if (self->dirty_area) {
         DestroyClipRgn(self->dirty_area);
         self->dirty_area = nullptr;
     }
     gmCommArborClass.base.destroy(te_obj(self));
+    marbor_pool_delete(self->node_pool);  // the tree's nodes are gone
+    self->node_pool = nullptr;
 }
 
 BOOL mTextLayout_onTextChanged(mTextLayout* self, int begin, int delCount, int insertCount) {
@@ -92,6 +99,7 @@ static int char_boundary(mTextLayout* self, int index) {
 
 void mTextLayout_reset(mTextLayout* self) {
     if (!self) return;
+    self->overflow_stopped = FALSE;
     // The font or the width may have changed: no index describes the lines
     // any more (a line without one is measured from its start).
     textlayout_index_drop_all(self);
@@ -99,8 +107,9 @@ void mTextLayout_reset(mTextLayout* self) {
     te_scope_hold hold(self, &sc);
     if (!sc.ready() || !textlayout_relayout(self, 0, textlayout_get_str_count(self), textlayout_buffer_count(self))) {
         // The lines stay those of the old font or width, and so do the
-        // positions measured on them.
-        self->relayout_pending = TRUE;
+        // positions measured on them; they are current still when the
+        // relayout stopped on an overflow, before changing anything.
+        if (!self->overflow_stopped) self->relayout_pending = TRUE;
         return;
     }
     self->cursor = char_boundary(self, self->cursor);

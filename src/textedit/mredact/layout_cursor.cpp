@@ -15,6 +15,8 @@
 // later selection update here works on positions computed on the current
 // lines, so it marks them as they stand: a report is used at most once, by
 // the positions it describes.
+#include <algorithm>
+
 #include "layout_lineindex.h"
 #include "layout_scope.h"
 
@@ -302,19 +304,21 @@ int mTextLayout_getCursor(mTextLayout* self, int* px, int* py, int* pcursorHeigh
 void textlayout_update_selection_ex(mTextLayout* self, const te_pos_triple* begin, const te_pos_triple* end) {
     if (!self || !begin || !end) return;
     int first_bottom = te_sat((long long)begin->y + begin->height);
+    const int margin = textlayout_metrics(self, TEXTMETRICS_INKMARGIN);
+    const int left = std::max(0, begin->x - margin), right = te_sat((long long)end->x + margin);
     if (begin->y == end->y) {
-        RECT rc{begin->x, begin->y, end->x, first_bottom};
+        RECT rc{left, begin->y, right, first_bottom};
         append_updaterc(self, &rc);
         return;
     }
     int w = textlayout_metrics(self, TEXTMETRICS_MAXWIDTH);
-    RECT first{begin->x, begin->y, w, first_bottom};
+    RECT first{left, begin->y, w, first_bottom};
     append_updaterc(self, &first);
     if (first_bottom < end->y) {
         RECT middle{0, first_bottom, w, end->y};
         append_updaterc(self, &middle);
     }
-    RECT last{0, end->y, end->x, te_sat((long long)end->y + end->height)};
+    RECT last{0, end->y, right, te_sat((long long)end->y + end->height)};
     append_updaterc(self, &last);
 }
 

@@ -153,6 +153,15 @@ void textlayout_set_line_key(mTextLayoutNode* leaf, const te_line_key& key);
 // no limit) within rcLimit's width and moves the iterator past it; a key of
 // 0 bytes when the text has ended.
 te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, const RECT* rcLimit, int linespace);
+// Lines end at words: TEX_WORDWRAP in a view that wraps at `limit`'s width.
+inline bool textlayout_word_wrapping(const mTextLayout* self, const RECT* limit) {
+    return self && (self->extensions & TEX_WORDWRAP) && limit && limit->right > 0 && limit->right < TE_NO_WRAP;
+}
+// textlayout_measure_line with the layout's line-breaking extensions: with
+// TEX_WORDWRAP a line cut by the width limit ends at a word (see
+// layout_measure.cpp). The one way the relayout measures a line.
+te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit, HDC hdc, int str_len,
+                                         const RECT* rcLimit, int linespace);
 // Gives an existing leaf a measured line (a null-key leaf that gets no bytes
 // is left as it is).
 void textlayout_store_line(mTextLayoutNode* node, const te_line_key& key);

@@ -848,11 +848,12 @@ static te_line_index* splice_line(Meter& m, const te_splice* sp, int a, int str_
     return x;
 }
 
-te_line_key textlayout_measure_long_line(mTextLayout*, ITextIterator* txtit, HDC hdc, int str_len,
+te_line_key textlayout_measure_long_line(mTextLayout* self, ITextIterator* txtit, HDC hdc, int str_len,
                                          const RECT* rcLimit, int linespace, const te_splice* splice,
                                          te_line_index** made) {
     *made = nullptr;
-    if (!txtit || !unwrapped(rcLimit)) return textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);
+    if (!txtit || !unwrapped(rcLimit))
+        return textlayout_measure_text_line(self, txtit, hdc, str_len, rcLimit, linespace);
     const int first = TE_ICALL(txtit, index);
     int visible = 0;
     bool lr = false;

@@ -9,6 +9,9 @@
 // line of its own, one byte and one character wide of nothing, so that the
 // lines always cover every byte of the content.
 #include "layout_internal.h"
+#include "te_words.h"
+
+#include <cstring>
 
 static ITextRender* render_of(ITextIterator* txtit) { return txtit ? TE_ICALL(txtit, getTextRender) : nullptr; }
 
@@ -43,7 +46,11 @@ int textlayout_get_text_width_by_strindex(mTextLayout* self, mTextLayoutNode* no
     ITextRender* render = render_of(txtit);
     int width = 0, chars = 0;
     if (render && pstr_index) {
-        RECT limit = {0, 0, textlayout_metrics(self, TEXTMETRICS_MAXWIDTH), node ? node->height : 0};
+        // A word-wrapped line may reach past the width (spaces hang there,
+        // after a character as wide as the line): it is measured unlimited.
+        const bool word_wrap = self && (self->extensions & TEX_WORDWRAP);
+        RECT limit = {0, 0, word_wrap ? (int)TE_NO_WRAP : textlayout_metrics(self, TEXTMETRICS_MAXWIDTH),
+                      node ? node->height : 0};
         int target = *pstr_index;
         int pos = TE_ICALL(txtit, index);
         while (pos < target) {
@@ -123,6 +130,80 @@ te_line_key textlayout_measure_line(ITextIterator* txtit, HDC hdc, int str_len, 
     int n = calc_line(txtit, hdc, str_len, &tc, rcLimit, &b);
     if (n <= 0) return te_line_key{0, 0, 0, 0, 0};
     return {n, tc, b.right, b.bottom + linespace, TE_ICALL(txtit, getCharType, -1) == TI_LINERETURN ? 1 : 0};
+}
+
+// A byte that may end inside a character of a multi-byte font: the four
+// bytes before `cut` are not all plain ASCII (below 0x40 for GBK, whose
+// trail bytes start there).
+static bool may_cut_character(te_charset cs, const char* p, int cut) {
+    if (cs == TE_CS_LATIN1) return false;
+    const unsigned plain = cs == TE_CS_GBK ? 0x40 : 0x80;
+    for (int i = cut - 4 < 0 ? 0 : cut - 4; i < cut; ++i)
+        if ((unsigned char)p[i] >= plain) return true;
+    return false;
+}
+
+// Where a wrapped line that fits `fit` bytes of the `len` bytes at `p` (its
+// start) ends with word wrapping: after the spaces that follow the fit (and
+// a line return after them), which hang past the width, or at the last
+// line-break opportunity that fits; 0 when the character fit stands (one
+// word fills the line, or no boundaries can be had).
+static int word_break(mTextLayout* self, HDC hdc, ITextIterator* txtit, const char* p, int len, int fit) {
+    int cut = fit;
+    while (cut < len && p[cut] == ' ') ++cut;
+    if (cut > fit) return cut < len && p[cut] == '\n' ? cut + 1 : cut;
+    if (!self->line_breaks) self->line_breaks = te_words_new();
+    PLOGFONT font = GetCurFont(hdc);
+    const te_charset cs = te_charset_of(font ? font->charset : nullptr);
+    cut = te_words_line_break(self->line_breaks, cs, p, len, fit);
+    if (cut <= 0 || cut >= fit) return 0;
+    if (may_cut_character(cs, p, cut)) {
+        // ICU and the font may read a malformed sequence differently: a
+        // break inside one of the font's characters is no break.
+        int covered = 0;
+        textlayout_get_text_count_by_length(txtit, hdc, cut, &covered);
+        if (covered != cut) return 0;
+    }
+    return cut;
+}
+
+te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit, HDC hdc, int str_len,
+                                         const RECT* rcLimit, int linespace) {
+    const int first = txtit ? TE_ICALL(txtit, index) : 0;
+    te_line_key key = textlayout_measure_line(txtit, hdc, str_len, rcLimit, linespace);
+    if (!textlayout_word_wrapping(self, rcLimit) || key.str_count <= 0 || key.para_count) return key;
+    // The line ended at the width limit, unless it ended at the end of the
+    // text, of the bytes asked for, or before a zero byte (a line of its own).
+    const int fit = key.str_count;
+    if (str_len >= 0 && fit >= str_len) return key;
+    TE_ICALL(txtit, reset, first);
+    int len = str_len;
+    const char* p = TE_ICALL(txtit, getMore, &len, nullptr, FALSE);
+    int cut = p && fit < len && p[0] != '\0' && p[fit] != '\0' ? word_break(self, hdc, txtit, p, len, fit) : 0;
+    if (cut <= 0 || cut == fit) {
+        TE_ICALL(txtit, reset, first + fit);
+        return key;
+    }
+    // The bytes between the fit and the break hold no tab (whose width
+    // depends on where it starts): the line is the fit plus or less their
+    // measure. Else the bytes up to the break are measured again (they fit,
+    // or hang past the width: no limit).
+    const int lo = cut < fit ? cut : fit, hi = cut < fit ? fit : cut;
+    if (memchr(p + lo, '\t', (size_t)(hi - lo))) {
+        TE_ICALL(txtit, reset, first);
+        return textlayout_measure_line(txtit, hdc, cut, nullptr, linespace);
+    }
+    TE_ICALL(txtit, reset, first + lo);
+    int tc = 0;
+    RECT b = {0, 0, 0, 0};
+    calc_line(txtit, hdc, hi - lo, &tc, nullptr, &b);
+    const int sign = cut < fit ? -1 : 1;
+    key.str_count = cut;
+    key.text_count += sign * tc;
+    key.width += sign * b.right;
+    key.para_count = p[cut - 1] == '\n' ? 1 : 0;
+    TE_ICALL(txtit, reset, first + cut);
+    return key;
 }
 
 void textlayout_store_line(mTextLayoutNode* node, const te_line_key& key) {

@@ -75,6 +75,8 @@ inline bool textlayout_current(const mTextLayout* self) { return self && !self->
 
 int textlayout_get_str_count(mTextLayout* self);
 int textlayout_get_text_count(mTextLayout* self);
+// The line returns of the text: paragraphs less one.
+long long textlayout_para_count(mTextLayout* self);
 int64_t textlayout_get_total_height(mTextLayout* self);
 
 // Marks the selection's area dirty from the stored ends; puts the selection's

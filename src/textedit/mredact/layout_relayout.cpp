@@ -8,6 +8,8 @@
 //    wrapped (its break depends on the first character that follows it), or,
 //    with a multi-byte font, a line ending within a character's length before
 //    the change (a sequence that the change completes or cuts may start there);
+//    with word wrapping (TEX_WORDWRAP), one line of its paragraph earlier
+//    still: a shortened first word may move up to the line before;
 //  - it ends after the first old line return that lies after the deleted bytes
 //    (or at the end of the text): there the old and the new text both break,
 //    and every line after it stays as it is;
@@ -49,8 +51,11 @@
 // and 2 stand, the re-laid lines lose their old indexes and take the new ones
 // (an index that cannot be kept is dropped: its line is then measured from
 // its start), and phase 3 drops the indexes of the lines it removes.
+#include <algorithm>
+
 #include "layout_lineindex.h"
 #include "layout_scope.h"
+#include "te_words.h"
 
 #include <cstdint>
 #include <cstring>
@@ -249,21 +254,93 @@ mTextLayoutNode* new_leaf(mTextLayout* self) {
     return n ? te_node(n) : nullptr;
 }
 
-// Adds a line of key `key` after the line at `it`, which moves to it, and
+// Links the fresh leaf `leaf` after the line at `it`, which moves to it, and
 // logs it; `steps` more steps are reserved in the log for the caller. False
-// (nothing changed) when the line or the room to log it cannot be had.
-bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+// (nothing changed, the leaf still the caller's) when the room to log it
+// cannot be had or the tree refuses it.
+bool link_after(Relayout& r, mCommArborLeafIterator* it, mTextLayoutNode* leaf, int steps = 0) {
     mTextLayoutNode* after = cur(it);
     if (!after || !r.log.reserve(1 + steps)) return false;
-    mTextLayoutNode* leaf = new_leaf(r.self);
+    klass(it)->insert(it, &leaf->base);
+    if (cur(it) != leaf) return false;
+    r.log.added(leaf, after);
+    return true;
+}
+
+// Adds a line of key `key` after the line at `it` (as link_after). False
+// (nothing changed) when the line or the room to log it cannot be had.
+bool add_after(Relayout& r, mCommArborLeafIterator* it, const te_line_key& key, int steps = 0) {
+    mTextLayoutNode* leaf = cur(it) ? new_leaf(r.self) : nullptr;
     if (!leaf) return false;
     textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
-    klass(it)->insert(it, &leaf->base);
-    if (cur(it) != leaf) {
-        if (!leaf->base.parent) tvkDeleteObject(leaf);
-        return false;
+    if (link_after(r, it, leaf, steps)) return true;
+    if (!leaf->base.parent) marbor_free_node(&leaf->base);
+    return false;
+}
+
+// The lines add_lines measured, in order, before they go into the tree: a few
+// in place, more in a growing block. The first `linked` are in the tree; the
+// others are deleted with the list.
+struct NewLines {
+    mCommArborNode* small[16];
+    mCommArborNode** leaves = small;
+    int count = 0, cap = 16, linked = 0;
+    NewLines() = default;
+    NewLines(const NewLines&) = delete;
+    NewLines& operator=(const NewLines&) = delete;
+    ~NewLines() {
+        for (int i = linked; i < count; ++i) marbor_free_node(leaves[i]);
+        if (leaves != small) tvkFree(leaves);
     }
-    r.log.added(leaf, after);
+    // A new leaf of key `key` at the end of the list; null without memory.
+    mTextLayoutNode* add(mTextLayout* self, const te_line_key& key) {
+        if (count == cap) {
+            void* block = cap > INT32_MAX / 2 ? nullptr
+                          : leaves == small  ? tvkMalloc(sizeof(*leaves) * (size_t)cap * 2)
+                                             : tvkRealloc(leaves, sizeof(*leaves) * (size_t)cap * 2);
+            if (!block) return nullptr;
+            if (leaves == small) memcpy(block, small, sizeof small);
+            leaves = static_cast<mCommArborNode**>(block);
+            cap *= 2;
+        }
+        mTextLayoutNode* leaf = new_leaf(self);
+        if (!leaf) return nullptr;
+        textlayout_set_line_key(leaf, key);  // in no tree yet: nothing to pass up
+        leaves[count++] = &leaf->base;
+        return leaf;
+    }
+};
+
+// Fewest new lines for which the tree is built again around them
+// (marbor_insert_run) rather than each line inserted on its own: a rebuild
+// visits every line of the tree once, an insertion descends the tree and may
+// split, so the rebuild pays when the new lines are a large part of the tree.
+constexpr int kRunLines = 32;
+bool rebuild_pays(mTextLayout* self, int lines) {
+    mTextLayoutNode* root = textlayout_root(self);
+    return root && lines >= kRunLines && (int64_t)lines * 3 >= (int64_t)root->base.numLeaves;
+}
+
+// Puts the measured lines into the tree after the line at `nodes`, which
+// moves to the last of them, and logs them as one run. False (nothing
+// changed) when they cannot all be placed: lines linked one by one before a
+// failure stay logged, and the undo takes them back.
+bool link_new_lines(Relayout& r, NewLines& lines) {
+    if (lines.count == 0) return true;
+    mTextLayoutNode* after = cur(&r.nodes);
+    if (!after) return false;
+    if (!rebuild_pays(r.self, lines.count)) {
+        while (lines.linked < lines.count) {
+            if (!link_after(r, &r.nodes, te_node(lines.leaves[lines.linked]))) return false;
+            ++lines.linked;
+        }
+        return true;
+    }
+    if (!r.log.reserve(1)) return false;
+    if (!marbor_insert_run(&r.self->base, &after->base, lines.leaves, lines.count)) return false;
+    lines.linked = lines.count;
+    for (int i = 0; i < lines.count; ++i) r.log.added(te_node(lines.leaves[i]), i ? te_node(lines.leaves[i - 1]) : after);
+    r.nodes = textlayout_leaf_iterator(r.self, te_node(lines.leaves[lines.count - 1]));
     return true;
 }
 
@@ -273,6 +350,28 @@ bool store_kept(Relayout& r, mTextLayoutNode* line, const te_line_key& key) {
     if (!r.log.keep(line)) return false;
     textlayout_store_line(line, key);
     return true;
+}
+
+bool word_wrapping(const Relayout& r) { return textlayout_word_wrapping(r.self, &r.limit); }
+
+// With word wrapping, a line's end depends on the first word of the line
+// after it (which, shortened, may move up) and on a few characters past the
+// width: the relayout starts one line before the line of the change, and
+// further back while that line starts within kWordContext bytes of the
+// change, never before its paragraph's first line.
+constexpr int kWordContext = 16;
+
+mTextLayoutNode* step_back_in_paragraph(Relayout& r, mTextLayoutNode* line, int begin, int* begin_index,
+                                        int64_t* top) {
+    for (bool first = true; *begin_index > 0 && (first || begin - *begin_index < kWordContext); first = false) {
+        te_sums s;
+        mTextLayoutNode* before = textlayout_seek(r.self, TE_DIM_STR, *begin_index - 1, &s);
+        if (!before || ends_paragraph(before) || s.str + before->str_count != *begin_index) break;
+        *begin_index = (int)s.str;
+        *top = s.y;
+        line = before;
+    }
+    return line;
 }
 
 // Step 1: the first line to lay out again; its first byte and top are read
@@ -296,6 +395,7 @@ mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64
         *top += line->height;
         line = next;
     }
+    if (word_wrapping(r)) line = step_back_in_paragraph(r, line, begin, begin_index, top);
     return line;
 }
 
@@ -534,22 +634,23 @@ bool add_lines(Relayout& r) {
         r.ins -= line->str_count;
         if (line->str_count > 0) self->new_height += line->height;
     }
+    // The lines are measured first and placed together: a load or a large
+    // paste builds the tree once around them.
+    NewLines lines;
     while (r.ins > 0) {
         te_line_index* made = nullptr;
         const te_line_key key = measure(r, r.ins, &made);
-        if (key.str_count <= 0) {
+        mTextLayoutNode* leaf = key.str_count > 0 ? lines.add(self, key) : nullptr;
+        if (!leaf) {
             textlayout_index_free(made);
-            break;
-        }
-        if (!add_after(r, &r.nodes, key)) {
-            textlayout_index_free(made);
+            if (key.str_count <= 0) break;
             return false;
         }
-        r.made.add(cur(&r.nodes), made, nullptr, key);
+        r.made.add(leaf, made, nullptr, key);
         r.ins -= key.str_count;
         self->new_height += key.height;
     }
-    return true;
+    return link_new_lines(r, lines);
 }
 
 // Step 5, old lines left over: dooms them up to the end of the region. A
@@ -661,12 +762,24 @@ void drop_stale_last_line(Relayout& r) {
     if (h > 0) r.hchange = true;
 }
 
+// The empty last line is as high as a line of the context's font. Nothing
+// re-lays it (it holds no bytes: a null-key line stays as it is), so it is
+// sized here after every relayout: a new one, and one that kept the height
+// of the font it was made in when the font changed. A height it loses or
+// gains at the bottom of the text is repainted.
 void size_empty_last_line(Relayout& r) {
     mTextLayout* self = r.self;
     if (!line_return_before(r.txtit, textlayout_get_str_count(self))) return;
     mTextLayoutNode* last = textlayout_get_last_node(self);
-    if (last && last->str_count == 0 && last->height <= 0)
-        textlayout_set_line_key(last, te_line_key{0, 0, 0, textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT), 0});
+    const int height = textlayout_metrics(self, TEXTMETRICS_DEFLINEHEIGHT);
+    if (!last || last->str_count != 0 || last->height == height) return;
+    const int old = last->height;
+    textlayout_set_line_key(last, te_line_key{0, 0, 0, height, 0});
+    if (old <= 0) return;  // a new line: phase 2 marked its height change
+    r.hchange = true;
+    const int64_t top = textlayout_get_total_height(self) - height;
+    RECT rc = {0, te_sat(top), r.maxwidth, te_sat(top + (old > height ? old : height))};
+    append_updaterc(self, &rc);
 }
 
 // A relayout that could not finish: its log is taken back from the last
@@ -735,7 +848,11 @@ bool relayout_region(Relayout& r, int begin) {
     // Dirty rectangles are in int content coordinates: below 2^31 - 1 pixels
     // nothing can be scrolled into view, and they end there.
     r.upd = RECT{0, te_sat(top), 0, te_sat(top)};
-    if (begin > begin_index) r.upd.left = prefix_width(r, begin_line, begin_index, begin);
+    // (A word may move up from the line of the change: the lines re-laid
+    // before it are repainted whole.)
+    if (begin > begin_index && !word_wrapping(r))
+        r.upd.left = std::max(0, prefix_width(r, begin_line, begin_index, begin) -
+                                     textlayout_metrics(self, TEXTMETRICS_INKMARGIN));
 
     find_region_end(r, begin_line, begin_index);
     r.nodes = textlayout_leaf_iterator(self, begin_line);
@@ -750,6 +867,18 @@ bool relayout_region(Relayout& r, int begin) {
     return prepare_empty_last_line(r);
 }
 
+// The lines of the text from its start, at the layout's width, are higher
+// than `limit` pixels: measured without touching the tree.
+bool overflows(Relayout& r, int64_t limit) {
+    TE_ICALL(r.txtit, reset, 0);
+    for (int64_t h = 0; h <= limit;) {
+        const te_line_key key = textlayout_measure_text_line(r.self, r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        if (key.str_count <= 0) return false;
+        h += key.height;
+    }
+    return true;
+}
+
 }  // namespace
 
 void append_updaterc(mTextLayout* self, const RECT* rc) {
@@ -760,6 +889,11 @@ void append_updaterc(mTextLayout* self, const RECT* rc) {
 
 bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertCount) {
     if (!self || !textlayout_root(self)) return false;
+    // The watch is for this relayout alone, not one nested in what the
+    // context does when told of it.
+    const int64_t overflow_limit = self->overflow_limit;
+    self->overflow_limit = 0;
+    self->overflow_stopped = FALSE;
     int count = textlayout_buffer_count(self);
     int total = textlayout_get_str_count(self);
     if (self->relayout_pending || !change_fits(begin, delCount, insertCount, count, total)) {
@@ -781,8 +915,25 @@ bool textlayout_relayout(mTextLayout* self, int begin, int delCount, int insertC
     r.del = r.del0 = delCount;
     r.ins = r.ins0 = insertCount;
     r.begin = begin;
+    // Word wrapping asks ICU for breaks: the iterator is made first, and a
+    // break that wanted memory it could not have fails the relayout as a
+    // line that could not be added does (lines broken without it would not
+    // be those of a fresh layout).
+    if (word_wrapping(r)) {
+        if (!self->line_breaks) self->line_breaks = te_words_new();
+        if (!self->line_breaks) return false;
+        te_words_take_failure(self->line_breaks);
+    }
+    if (overflow_limit > 0 && begin == 0 && delCount == total && insertCount == count &&
+        overflows(r, overflow_limit)) {
+        self->overflow_stopped = TRUE;
+        return false;
+    }
+    // A break the watch could not have for lack of memory only made it stop
+    // later; it is no failure of the relayout.
+    if (self->line_breaks) te_words_take_failure(self->line_breaks);
     const int64_t old_height = self->old_height, new_height = self->new_height;
-    if (!relayout_region(r, begin)) {
+    if (!relayout_region(r, begin) || (self->line_breaks && te_words_take_failure(self->line_breaks))) {
         undo(r);
         self->old_height = old_height;
         self->new_height = new_height;

@@ -19,6 +19,11 @@ int textlayout_get_text_count(mTextLayout* self) {
     return root ? root->text_count : 0;
 }
 
+long long textlayout_para_count(mTextLayout* self) {
+    mTextLayoutNode* root = textlayout_root(self);
+    return root ? root->para_count : 0;
+}
+
 int64_t textlayout_get_total_height(mTextLayout* self) {
     mTextLayoutNode* root = textlayout_root(self);
     return root ? textlayout_node_height(root) : 0;

@@ -25,6 +25,7 @@ constexpr int kFirstWindow = 256;  // bytes on each side of the position, at fir
 
 struct te_words {
     UBreakIterator* bi;
+    UBreakIterator* lines;  // the line-break iterator (UAX #14); opened on first use
     UText* ut;  // over the UTF-8 bytes, or over `u16`
     UConverter* conv;
     te_charset conv_cs;
@@ -33,6 +34,7 @@ struct te_words {
     UChar* u16;
     int* offs;
     int cap;  // units that u16 and offs (less one) hold
+    bool out_of_memory;  // a window could not be converted for want of memory
 };
 
 te_charset te_charset_of(const char* name) {
@@ -57,6 +59,7 @@ te_words* te_words_new() {
 void te_words_free(te_words* w) {
     if (!w) return;
     if (w->bi) ubrk_close(w->bi);
+    if (w->lines) ubrk_close(w->lines);
     if (w->ut) utext_close(w->ut);
     if (w->conv) ucnv_close(w->conv);
     tvkFree(w->u16);
@@ -190,9 +193,14 @@ int char_start_before(const char* text, te_charset cs, int at, int want) {
     return q;
 }
 
-// Converts bytes [lo, hi) into the window; false for want of memory or a converter.
-bool convert(te_words* w, te_charset cs, const char* text, int lo, int hi, View* v) {
-    if (!ensure_converter(w, cs) || !ensure_room(w, hi - lo + 1)) return false;
+// Converts bytes [lo, hi) into the window that `bi` reads; false for want of
+// memory or a converter.
+bool convert(te_words* w, UBreakIterator* bi, te_charset cs, const char* text, int lo, int hi, View* v) {
+    if (!ensure_converter(w, cs)) return false;
+    if (!ensure_room(w, hi - lo + 1)) {
+        w->out_of_memory = true;
+        return false;
+    }
     ucnv_resetToUnicode(w->conv);
     UErrorCode st = U_ZERO_ERROR;
     UChar* target = w->u16;
@@ -207,7 +215,7 @@ bool convert(te_words* w, te_charset cs, const char* text, int lo, int hi, View*
         if (w->offs[i] < 0) w->offs[i] = i > 0 ? w->offs[i - 1] : 0;
     w->ut = utext_openUChars(w->ut, w->u16, n, &st);
     if (U_FAILURE(st)) return false;
-    ubrk_setUText(w->bi, w->ut, &st);
+    ubrk_setUText(bi, w->ut, &st);
     if (U_FAILURE(st)) return false;
     *v = View{text, lo, hi, false, w->offs, n, 0};
     return true;
@@ -235,7 +243,7 @@ bool ask_words(te_words* w, te_charset cs, const char* text, int len, int at, As
         int lo = char_start_before(text, cs, at, at - k < 0 ? 0 : (int)(at - k));
         int hi = at + k > len ? len : (int)(at + k);
         View v{};
-        if (!convert(w, cs, text, lo, hi, &v)) return false;
+        if (!convert(w, w->bi, cs, text, lo, hi, &v)) return false;
         v.len = len;
         bool sure = true;
         ask(v, &sure);
@@ -263,4 +271,125 @@ bool te_words_segment(te_words* w, te_charset cs, const char* text, int len, int
     });
     if (!ok) *begin = *end = at < 0 ? 0 : at > len ? len : at;
     return ok && word;
+}
+
+namespace {
+
+// Bytes read past the last byte that may end a line: the context that
+// settles the break opportunities up to it (UAX #14 looks a few characters
+// ahead).
+constexpr int kLineLookahead = 32;
+
+// The end of the character that starts at byte `at` (a GBK lead byte and
+// its trail byte form one), for a window that must not cut a character.
+int char_end(const char* text, te_charset cs, int len, int at) {
+    if (at >= len) return len;
+    const auto* t = reinterpret_cast<const unsigned char*>(text);
+    if (cs == TE_CS_GBK && t[at] >= 0x81 && t[at] <= 0xFE && at + 1 < len) return at + 2;
+    return at + 1;
+}
+
+bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// ASCII that no line may start with after a letter or a digit: closing
+// punctuation, infix separators, exclamations, a hyphen, a tab (UAX #14
+// rules LB13 and LB21).
+bool ascii_no_break_before(char c) { return c != 0 && strchr(",.:;!?)]}/-\t", c) != nullptr; }
+
+// The answer without ICU where the line ends in plain words: when the bytes
+// from some b to the one before `at` (the first that did not fit) are ASCII
+// letters and digits, which no opportunity separates, and `at` holds one too
+// or one of ascii_no_break_before, and spaces come before b after a
+// visible ASCII character other than an opening bracket, the opportunity at
+// b (a break after spaces, UAX #14 rule LB18; of the rules before it only
+// LB14, an opening punctuation before the spaces, could forbid it) is the
+// last one; so is b after a tab that follows ASCII. 0 when the bytes are
+// not of that form; ISO-8859-1 and UTF-8 only
+// (a GBK trail byte may look like ASCII).
+int plain_word_break(te_charset cs, const char* text, int at) {
+    if (cs == TE_CS_GBK || !(ascii_alnum(text[at]) || ascii_no_break_before(text[at]))) return 0;
+    int b = at;
+    while (b > 0 && ascii_alnum(text[b - 1])) --b;
+    if (b == at && !ascii_alnum(text[at])) return 0;  // no break after spaces before it either
+    // After a tab (a break after, LB21a forbidding it only after a Hebrew
+    // letter).
+    if (b > 1 && text[b - 1] == '\t' && (unsigned char)text[b - 2] < 0x80) return b;
+    int k = b;
+    while (k > 0 && text[k - 1] == ' ') --k;
+    if (k == b || k == 0) return 0;
+    const char c = text[k - 1];
+    return c > ' ' && c < 0x7F && c != '(' && c != '[' && c != '{' ? b : 0;
+}
+
+}  // namespace
+
+// A CJK unified ideograph (U+3400 to U+9FFF, line-break class ID) encoded
+// in the three UTF-8 bytes at p.
+bool utf8_ideograph(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    if (u[0] < 0xE3 || u[0] > 0xE9 || (u[1] & 0xC0) != 0x80 || (u[2] & 0xC0) != 0x80) return false;
+    const unsigned cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+    return cp >= 0x3400 && cp <= 0x9FFF;
+}
+
+// The ideographic comma, full stop and full-width comma (class CL) in the
+// three UTF-8 bytes at p.
+bool utf8_cjk_closing(const char* p) {
+    return memcmp(p, "\xE3\x80\x81", 3) == 0 || memcmp(p, "\xE3\x80\x82", 3) == 0 ||
+           memcmp(p, "\xEF\xBC\x8C", 3) == 0;
+}
+
+// UTF-8 text where the character at `at` is an ideograph or an ASCII letter
+// or digit, and the one before it an ideograph, one of those commas and
+// stops, or (when an ideograph follows) an ASCII letter or digit: UAX #14
+// breaks between them (ID ÷ ID, ID ÷ AL, AL ÷ ID, CL ÷ ID, CL ÷ AL: no rule
+// before LB31 applies), so `at` itself is the last opportunity.
+bool ideograph_break(te_charset cs, const char* text, int len, int at) {
+    if (cs != TE_CS_UTF8) return false;
+    const bool next_id = at + 3 <= len && utf8_ideograph(text + at);
+    if (!next_id && !ascii_alnum(text[at])) return false;
+    if (at >= 3 && (utf8_ideograph(text + at - 3) || utf8_cjk_closing(text + at - 3))) return true;
+    return next_id && ascii_alnum(text[at - 1]);
+}
+
+int te_words_line_break(te_words* w, te_charset cs, const char* text, int len, int at) {
+    if (!w || !text || len <= 0 || at <= 0 || at >= len) return -1;
+    if (int b = plain_word_break(cs, text, at)) return b;
+    if (ideograph_break(cs, text, len, at)) return at;
+    return te_words_line_break_uax14(w, cs, text, len, at);
+}
+
+int te_words_line_break_uax14(te_words* w, te_charset cs, const char* text, int len, int at) {
+    if (!w || !text || len <= 0 || at <= 0 || at >= len) return -1;
+    UErrorCode st = U_ZERO_ERROR;
+    if (!w->lines) {
+        w->lines = ubrk_open(UBRK_LINE, "", nullptr, 0, &st);
+        if (U_FAILURE(st)) {
+            w->lines = nullptr;
+            return -1;
+        }
+    }
+    int hi = at;
+    for (int i = 0; i < kLineLookahead && hi < len; ++i) hi = char_end(text, cs, len, hi);
+    View v{};
+    if (cs == TE_CS_UTF8) {
+        w->ut = utext_openUTF8(w->ut, text, hi, &st);
+        if (U_FAILURE(st)) return -1;
+        ubrk_setUText(w->lines, w->ut, &st);
+        if (U_FAILURE(st)) return -1;
+        v = View{text, 0, hi, true, nullptr, hi, hi};
+    } else if (!convert(w, w->lines, cs, text, 0, hi, &v)) {
+        return -1;
+    }
+    const int32_t p = v.native(at);
+    int32_t b = ubrk_isBoundary(w->lines, p) ? p : ubrk_preceding(w->lines, p);
+    if (b == UBRK_DONE) return -1;
+    const int byte = v.byte(b);
+    return byte > 0 && byte <= at ? byte : -1;
+}
+
+bool te_words_take_failure(te_words* w) {
+    if (!w || !w->out_of_memory) return false;
+    w->out_of_memory = false;
+    return true;
 }
