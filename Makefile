@@ -12,11 +12,12 @@ BASE_PKGS := cmake g++ make pkg-config libfreetype-dev libfontconfig-dev libharf
 # Fallback faces for the scripts the demo and the shaping tests show:
 # Devanagari, Thai, colour emoji.
 SCRIPT_FONT_PKGS := fonts-lohit-deva fonts-tlwg-loma-ttf fonts-noto-color-emoji
-TEST_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth
+TEST_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) googletest libgtest-dev libsdl2-dev xvfb xauth dpkg-dev file
 DEMO_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) libsdl2-dev
 BENCH_PKGS := $(BASE_PKGS) $(SCRIPT_FONT_PKGS) libbenchmark-dev
 FUZZ_PKGS := $(BASE_PKGS) clang libclang-rt-dev
 PEERS_PKGS := libfltk1.3-dev libgtk-3-dev libqscintilla2-qt5-dev qtbase5-dev xvfb xauth
+DEB_PKGS := $(DEMO_PKGS) dpkg-dev file
 
 # A run that finds no test is a failure, not a pass: a build configured
 # without its tests must not look green.
@@ -30,7 +31,7 @@ ASAN_OPTS := -DCMAKE_BUILD_TYPE=Debug -DTE_SANITIZE=address,undefined -DTE_BUILD
 TEST_OPTS := -DTE_BUILD_TESTS=ON -DTE_LONG_TESTS=OFF
 BENCH_OPTS := -DCMAKE_BUILD_TYPE=Release -DTE_SANITIZE= -DTE_BUILD_TESTS=OFF -DTE_BUILD_BENCH=ON -DTE_BUILD_FUZZ=OFF
 
-.PHONY: all demo test test-long bench bench-full bench-peers fuzz clean
+.PHONY: all demo test test-long bench bench-full bench-peers fuzz deb clean
 
 all:
 	cmake -S . -B $(BUILD) $(PLAIN_OPTS)
@@ -89,6 +90,15 @@ fuzz:
 	  -DTE_BUILD_FUZZ=ON -DTE_BUILD_BENCH=OFF -DTE_LONG_TESTS=OFF -DTE_SANITIZE=address,undefined
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	cd $(FUZZ_BUILD) && $(CTEST)
+
+# The Debian packages, in $(BUILD): libtolvik-textedit0 (the shared
+# libraries), libtolvik-textedit-dev and tolvik-textedit-demo (the programs).
+deb:
+	@scripts/ensure-packages.sh $(DEB_PKGS)
+	cmake -S . -B $(BUILD) $(PLAIN_OPTS) -DTE_BUILD_TESTS=OFF -DTE_LONG_TESTS=OFF -U__pkg_config_checked_SDL2
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/*.deb
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PEERS_BUILD)

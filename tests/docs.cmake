@@ -7,7 +7,7 @@ target_link_libraries(doc_example_embed PRIVATE textedit)
 add_test(NAME doc_example_embed COMMAND doc_example_embed)
 add_test(NAME doc_readme_example
          COMMAND ${CMAKE_COMMAND} -DREADME=${CMAKE_SOURCE_DIR}/README.md -DSOURCE=${CMAKE_SOURCE_DIR}
-                 -DEXAMPLES=docs/examples/embed.cpp,docs/examples/window.cpp,docs/examples/consumer/CMakeLists.txt
+                 -DEXAMPLES=docs/examples/embed.cpp,docs/examples/window.cpp,docs/examples/consumer/CMakeLists.txt,docs/examples/installed/CMakeLists.txt
                  -P ${CMAKE_SOURCE_DIR}/tests/docs/check_readme.cmake)
 if(TARGET textedit-run)
   file(GLOB DOC_PICTURE_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/pictures/*.run)

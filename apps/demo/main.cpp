@@ -18,7 +18,7 @@
 #include "tolvik/tvkbackend.h"
 #include "tolvik/tvkdesktop.h"
 #ifdef TVK_HAVE_SDL
-#include "tolvik/tvksdl.h"
+#include "tolvik/sdl.h"
 #endif
 
 namespace {

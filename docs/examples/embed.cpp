@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mredact.h"
+#include <tolvik/textedit.h>
 
 static int g_changes = 0;
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "mredact.h"
-#include "tolvik/tvksdl.h"
+#include <tolvik/textedit.h>
+#include <tolvik/sdl.h>
 
 // SDL may find a video driver of its own (off-screen, a console) where no
 // desktop runs; this program wants a desktop window or nothing.

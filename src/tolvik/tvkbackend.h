@@ -16,6 +16,10 @@
 
 #include "tvkinternal.h"
 
+// Exported from the shared host library for the backends built as libraries
+// of their own (the SDL2 one); an application does not use it.
+#pragma GCC visibility push(default)
+
 // --- surfaces and presenting ---------------------------------------------------
 
 // The surface of a top-level window (the whole window: the client area at
@@ -151,3 +155,5 @@ std::string tvkEventText(const TvkEvent& e);                    // for failure m
 // and the first bytes of the n at data where given. Never throws: an entry
 // that finds no memory is left out.
 void tvk_log(const TvkEvent& e, const char* name = nullptr, const void* data = nullptr, size_t n = 0) noexcept;
+
+#pragma GCC visibility pop

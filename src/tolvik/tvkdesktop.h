@@ -35,7 +35,11 @@
 
 #include <string>
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
+
+// Exported from the shared host library for the backends built as libraries
+// of their own (the SDL2 one); an application does not use it.
+#pragma GCC visibility push(default)
 
 // The desktop's clipboard as a backend offers it.
 struct TvkDesktopClipboard {
@@ -90,3 +94,5 @@ BOOL tvkScrollBarGeometry(HWND hwnd, int bar, RECT* strip, RECT* thumb);
 
 // Forgets a scroll-bar press and the clipboard bridge's memory (tests).
 void tvkDesktopReset();
+
+#pragma GCC visibility pop

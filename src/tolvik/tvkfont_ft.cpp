@@ -489,5 +489,6 @@ bool tvk_ft_font_check(const TVKFONTIMPL* f) {
 // Fontconfig's configuration parser drops a few small blocks once per process
 // (inside FcInitLoadConfigAndFonts, out of our reach); keep them out of the
 // leak reports of sanitized builds. Anything we allocate is still checked.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The sanitizer's runtime looks the function up by name: it must be visible.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif

@@ -26,7 +26,7 @@
 #include <array>
 #include <cstdint>
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
 #include "tvkinternal.h"
 
 // --- character sets -------------------------------------------------------------

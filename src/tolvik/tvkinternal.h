@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
 
 // --- memory and entry points ---------------------------------------------------
 //

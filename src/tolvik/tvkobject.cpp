@@ -1,4 +1,4 @@
-#include "tvkobject.h"
+#include "tolvik/tvkobject.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -17,7 +17,7 @@
 
 #include <SDL.h>
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
 
 // One message for the focus window. The text points into the event.
 struct TvkSdlTextMessage {

@@ -1,7 +1,7 @@
 // The SDL2 backend: presenting, caret blink, alert flash, resizing, the
 // translation of SDL input into desktop input, and the desktop clipboard.
 // See tvksdl.h.
-#include "tvksdl.h"
+#include "tolvik/sdl.h"
 
 #include <SDL.h>
 

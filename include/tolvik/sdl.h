@@ -15,7 +15,10 @@
 // One window at a time; everything runs on the thread that opened it.
 #pragma once
 
-#include "tolvik.h"
+#include "tolvik/tolvik.h"
+
+// Everything declared below is exported from the shared libraries.
+#pragma GCC visibility push(default)
 
 // Opens a real window for the top-level window `top`, of its size, with its
 // caption as the title. FALSE (and nothing open) when there is no display or
@@ -38,3 +41,5 @@ void tvkSdlPushText(const char* utf8);
 void tvkSdlPushButton(int x, int y, BOOL down, int clicks);
 void tvkSdlPushMotion(int x, int y, BOOL buttonHeld);
 void tvkSdlPushWheel(int x, int y, int dx, int dy);
+
+#pragma GCC visibility pop

@@ -23,6 +23,9 @@
 #include <cstring>
 #include <type_traits>
 
+// Everything declared below is exported from the shared libraries.
+#pragma GCC visibility push(default)
+
 typedef int BOOL;
 #ifndef TRUE
 #define TRUE 1
@@ -176,3 +179,5 @@ void tvkTestResetAllocationCount() noexcept;
 // is neither counted nor failed.
 void tvkTestPauseAllocations() noexcept;
 void tvkTestResumeAllocations() noexcept;
+
+#pragma GCC visibility pop

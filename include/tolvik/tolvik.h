@@ -35,7 +35,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvkobject.h"
+#include "tolvik/tvkobject.h"
+
+// Everything declared below is exported from the shared libraries.
+#pragma GCC visibility push(default)
 
 typedef uint32_t HWND;  // 0: none
 typedef intptr_t HDC;   // HDC_INVALID, HDC_NONE: none
@@ -465,3 +468,5 @@ void FreeFixStr(char* str) noexcept;
 
 void Ping(void) noexcept;
 long GetPingCount(void) noexcept;
+
+#pragma GCC visibility pop
