@@ -143,7 +143,7 @@ TEST_F(BarLayout, WordWrapOverflowsAsItsOwnLinesDo) {
         SCOPED_TRACE(text.size());
         TeEditOptions o{.style = TES_AUTOWRAP | TES_AUTOSCROLL, .width = 200, .height = 60};
         TeEdit a(o), b(o);
-        for (TeEdit* h : {&a, &b}) h->send(TEM_SETEXTENSIONS, TEX_WORDWRAP, TEX_WORDWRAP);
+        for (TeEdit* h : {&a, &b}) h->send(TEM_SETEXTENSIONS, TEX_WORDWRAP | TEX_CLUSTERS, TEX_WORDWRAP | TEX_CLUSTERS);
         a.set_text(text);
         insert_then_top(b, text);
         expect_same(a, b, "word wrap");
