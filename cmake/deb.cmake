@@ -25,8 +25,10 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libtolvik-textedit${PROJECT_VERSION_MAJOR}
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "Multi-line text editor control for the Tolvik toolkit
 The control (libtolvik-textedit), the host toolkit it runs in (libtolvik)
 and the host's SDL2 backend (libtolvik-sdl), as shared libraries.")
-# The host's default fonts.
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS "fonts-dejavu-core, fonts-wqy-microhei")
+# The host's default fonts, and the fallback faces of the scripts they lack
+# (Devanagari, Thai, colour emoji).
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_RECOMMENDS
+    "fonts-dejavu-core, fonts-wqy-microhei, fonts-lohit-deva, fonts-tlwg-loma-ttf, fonts-noto-color-emoji")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME libtolvik-textedit-dev)
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
@@ -43,4 +45,6 @@ set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "Demo and script runner of the Tolvik t
 textedit-demo: three editors in one window (headless without a display);
 textedit-run: runs scripts of messages against the control.")
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-wqy-microhei")
+# The demo's notes show every script the fallback faces cover.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "fonts-lohit-deva, fonts-tlwg-loma-ttf, fonts-noto-color-emoji")
 include(CPack)
