@@ -685,6 +685,38 @@ TEST(RelayoutDifferential, WordWrapWithClustersMatchesAFreshLayout) {
     for (const DiffConfig& cfg : kWordWrapClusterConfigs) run_differential(cfg, seed++, 2500, 1500);
 }
 
+// A font that shapes measures a shaped word whole: the width of a line that
+// ends inside it, or before it, depends on bytes of the word far past the
+// line's end (the face a run of punctuation and emoji is shaped with is the
+// one of the first letter after it; spaces after a word are the font's own).
+// Fixed changes far into the word, with every bit off and on.
+TEST(Relayout, AChangeFarIntoAShapedWordReLaysTheLinesBeforeIt) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int width, at, del;
+        std::string with;
+    } cases[] = {
+        {"a jamo ends the word", "x -$\xF0\x9F\x91\xA9\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB\xE1\x86\xA8 y", 21,
+         19, 3, ""},
+        {"a jamo typed at the word's end", "x -$\xF0\x9F\x91\xA9\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB y", 21,
+         19, 0, "\xE1\x86\xA8"},
+        {"a word after the spaces", "\xE1\x85\xA1  iW\xF0\x9F\x87\xAB", 19, 10, 0, "a"},
+        {"a conjunct after the spaces", "\xE0\xA4\x95  iW\xE0\xA4\x95\xE0\xA5\x8D", 19, 16, 0, "\xE0\xA4\xB7"},
+    };
+    for (DWORD ext : {DWORD(0), DWORD(TEX_CLUSTERS), DWORD(TEX_WORDWRAP | TEX_CLUSTERS)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", bits " + std::to_string(ext));
+            LayoutPair p("DejaVu Sans", c.width);
+            ASSERT_TRUE(p.ok());
+            p.layout->extensions = ext;
+            p.set_text(c.text);
+            ASSERT_EQ(p.replace(c.at, c.del, c.with), (int)c.with.size());
+            EXPECT_LAYOUT_VALID(p);
+            EXPECT_EQ(to_string(p.text_lines()), to_string(p.fresh_lines()));
+        }
+}
+
 TEST(RelayoutDifferential, LongRun) {
     const char* env = getenv("TE_LONG_TESTS");
     if (!env || !*env) GTEST_SKIP() << "set TE_LONG_TESTS=1 (ctest -L long) for the million-change run";

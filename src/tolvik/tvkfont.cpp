@@ -360,27 +360,21 @@ static int word_end(TVKFONTIMPL* f, const unsigned char* p, int len, int i, bool
     return j;
 }
 
-// Lays out len bytes at p as cells; false without memory. Words with a
-// character that needs shaping are shaped, a run of them with the spaces
-// between at once; the rest (the other words, the spaces around them, tabs,
-// invalid bytes) are the fast path's characters, one cell each: with no
-// kerning and no ligatures a word that needs no shaping measures the same
-// either way, and a shaper's context does not reach across a space.
+// Lays out len bytes at p as cells; false without memory. Each word with a
+// character that needs shaping is shaped on its own; the rest (the other
+// words, every space, tabs, invalid bytes) are the fast path's characters,
+// one cell each: with no kerning and no ligatures a word that needs no
+// shaping measures the same either way. No shaping reaches past its word, so
+// the cells of a word, and the spaces around it, do not depend on the words
+// after it: a line that ends before a word measures the same whatever is
+// typed there (a relayout re-lays no line that ends before the word of the
+// change), and whether a text is measured whole or cut after a word.
 static bool shape_text(TVKFONTIMPL* f, const unsigned char* p, int len, TvkShapedText* st) {
     long long x = 0;
     for (int i = 0; i < len;) {
         bool shaped = false;
         int j = p[i] == ' ' || piece_end(p[i]) ? i : word_end(f, p, len, i, &shaped);
         if (shaped) {
-            // With the shaped words that follow it across spaces: one shaping
-            // of a line of Devanagari, not one per word.
-            for (int k = j;;) {
-                while (k < len && p[k] == ' ') ++k;
-                bool next = false;
-                int e = k < len && !piece_end(p[k]) ? word_end(f, p, len, k, &next) : k;
-                if (!next) break;
-                j = k = e;
-            }
             int g0 = st->run.n;
             if (!f->ops->shape(f, p + i, j - i, &st->run)) return false;
             for (int k = g0; k < st->run.n; ++k) st->run.v[k].cluster = std::min(st->run.v[k].cluster, j - i);

@@ -376,6 +376,67 @@ mTextLayoutNode* step_back_in_paragraph(Relayout& r, mTextLayoutNode* line, int 
     return line;
 }
 
+// A byte that ends a word for the font's shaping (a shaped word is shaped
+// as a whole, with nothing of the words around it).
+bool ends_word(char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '\0'; }
+
+// The bytes a wrapped line of `len` bytes may have been measured from, from
+// its start: the renderer's window, 256 bytes grown fourfold while the line
+// fills it (one of 253 bytes and more is measured from a larger one).
+int64_t measure_reach(int len) { return std::max<int64_t>(256, 4 * ((int64_t)len + 4)); }
+
+// A font that shapes measures a shaped word as a whole: the width of a line
+// that ends inside the word, or at its start, may depend on any byte of the
+// word within that line's reach, however far past the line's end. The lines
+// of the paragraph before `line` that end within the word holding byte
+// begin - 1 and reach the change are measured again; the first whose key
+// the new text changes is where the relayout starts. Every other line keeps
+// its key, and the relayout (its lines and its repainting) is as it was.
+mTextLayoutNode* back_to_the_word(Relayout& r, mTextLayoutNode* line, int begin, int* begin_index, int64_t* top) {
+    if (single_byte_font(r.hdc) || !r.limit.right || r.limit.right >= TE_NO_WRAP || *begin_index <= 0 ||
+        begin <= *begin_index)
+        return line;
+    TE_ICALL(r.txtit, reset, 0);
+    int len = -1;
+    const char* text = TE_ICALL(r.txtit, getMore, &len, nullptr, FALSE);
+    if (!text || len < begin) return line;
+    for (int i = *begin_index; i < begin; ++i)
+        if (ends_word(text[i])) return line;
+    // The lines before, back to the first that cannot see the change.
+    mTextLayoutNode* first = nullptr;
+    int64_t first_at = *begin_index, first_top = *top;
+    for (int64_t at = *begin_index; at > 0;) {
+        te_sums s;
+        mTextLayoutNode* before = textlayout_seek(r.self, TE_DIM_STR, at - 1, &s);
+        if (!before || ends_paragraph(before) || s.str + before->str_count != at) break;
+        if (begin - s.str >= measure_reach(before->str_count)) break;
+        first = before;
+        first_at = s.str;
+        first_top = s.y;
+        bool word = true;
+        for (int64_t i = s.str; i < at && word; ++i) word = !ends_word(text[i]);
+        if (!word) break;  // the line ends at or after the word's start
+        at = s.str;
+    }
+    if (!first) return line;
+    // From the first of them on: the first whose key changes.
+    mCommArborLeafIterator it = textlayout_leaf_iterator(r.self, first);
+    for (mTextLayoutNode* l = first; l && l != line; l = advance(&it)) {
+        TE_ICALL(r.txtit, reset, (int)first_at);
+        const te_line_key key = textlayout_measure_text_line(r.self, r.txtit, r.hdc, -1, &r.limit, r.linespace);
+        const te_line_key old = textlayout_line_key(l);
+        if (key.str_count != old.str_count || key.text_count != old.text_count || key.width != old.width ||
+            key.height != old.height || key.para_count != old.para_count) {
+            *begin_index = (int)first_at;
+            *top = first_top;
+            return l;
+        }
+        first_at += l->str_count;
+        first_top += l->height;
+    }
+    return line;
+}
+
 // Step 1: the first line to lay out again; its first byte and top are read
 // back through begin_index and top.
 mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64_t* top) {
@@ -407,7 +468,7 @@ mTextLayoutNode* find_begin_line(Relayout& r, int begin, int* begin_index, int64
         line = next;
     }
     if (word_wrapping(r)) line = step_back_in_paragraph(r, line, begin, begin_index, top);
-    return line;
+    return back_to_the_word(r, line, begin, begin_index, top);
 }
 
 // Step 3: the last line of the region; del and ins become the old and the new
