@@ -11,9 +11,13 @@
 #include <vector>
 
 #include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <random>
+#include <tuple>
 
 #include "support/editor_fixture.h"
 #include "support/key_walk.h"
@@ -35,6 +39,19 @@ void turn_on(TeEdit& e, DWORD bits) { e.send(TEM_SETEXTENSIONS, bits, bits); }
 const std::string kMixed =
     "x" "e\xCC\x81" "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8" "\xE6\x97\xA5"
     "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB" "y";
+
+// Devanagari and other Indic text with conjuncts: consonants joined by
+// viramas (क्ष, क्षि, स्त्र; Bengali ক্ষ, Malayalam ക്ക).
+namespace conjunct {
+const std::string ka = "\xE0\xA4\x95", ssa = "\xE0\xA4\xB7", sa = "\xE0\xA4\xB8", ta = "\xE0\xA4\xA4",
+                  ra = "\xE0\xA4\xB0", virama = "\xE0\xA5\x8D", sign_i = "\xE0\xA4\xBF", letter_a = "\xE0\xA4\x85",
+                  zwj = "\xE2\x80\x8D";
+const std::string kssa = ka + virama + ssa, kssi = kssa + sign_i, stra = sa + virama + ta + virama + ra;
+// a 0, क्षि 1-4, स्त्र 5-9, क् 10-11.
+const std::string text = "a" + kssi + stra + ka + virama;
+const std::string bengali_kssa = "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7";
+const std::string malayalam_kka = "\xE0\xB4\x95\xE0\xB5\x8D\xE0\xB4\x95";
+}  // namespace conjunct
 
 // Presses of `code` until the cursor (with Shift the moving end) stops.
 std::vector<int> walk(TeEdit& e, int code, DWORD flags = 0) {
@@ -102,6 +119,8 @@ TEST_F(EditorClusters, MessagePositionsCountCharactersAndMayStandInsideACluster)
 }
 
 TEST_F(EditorClusters, BackspaceDeleteAndOverwriteTakeTheWholeCluster) {
+    using conjunct::ka, conjunct::ssa, conjunct::sa, conjunct::virama, conjunct::sign_i, conjunct::kssa,
+        conjunct::kssi, conjunct::stra;
     const std::string x = "x", e_mark = "e\xCC\x81", jamo = "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8",
                       ri = "\xE6\x97\xA5", emoji = "\xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB";
     struct Case {
@@ -111,6 +130,7 @@ TEST_F(EditorClusters, BackspaceDeleteAndOverwriteTakeTheWholeCluster) {
         bool overwrite;
         std::string after;
         int cursor_after;
+        std::string text = kMixed;
     } cases[] = {
         {TEX_CLUSTERS, 3, SCANCODE_BACKSPACE, false, x + jamo + ri + emoji + "y", 1},
         {TEX_CLUSTERS, 1, SCANCODE_DELETE, false, x + jamo + ri + emoji + "y", 1},
@@ -128,6 +148,17 @@ TEST_F(EditorClusters, BackspaceDeleteAndOverwriteTakeTheWholeCluster) {
         {0, 3, SCANCODE_BACKSPACE, false, x + "e" + jamo + ri + emoji + "y", 2},
         {0, 7, SCANCODE_DELETE, false, x + e_mark + jamo + ri + "\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB" "y", 7},
         {0, 1, 'a', true, x + "a\xCC\x81" + jamo + ri + emoji + "y", 2},
+        // Indic conjuncts (conjunct::text).
+        {TEX_CLUSTERS, 5, SCANCODE_BACKSPACE, false, "a" + stra + ka + virama, 1, conjunct::text},
+        {TEX_CLUSTERS, 1, SCANCODE_DELETE, false, "a" + stra + ka + virama, 1, conjunct::text},
+        {TEX_CLUSTERS, 10, SCANCODE_BACKSPACE, false, "a" + kssi + ka + virama, 5, conjunct::text},
+        {TEX_CLUSTERS, 5, SCANCODE_DELETE, false, "a" + kssi + ka + virama, 5, conjunct::text},
+        {TEX_CLUSTERS, 12, SCANCODE_BACKSPACE, false, "a" + kssi + stra, 10, conjunct::text},
+        {TEX_CLUSTERS, 3, SCANCODE_BACKSPACE, false, "a" + ssa + sign_i + stra + ka + virama, 1, conjunct::text},
+        {TEX_CLUSTERS, 7, SCANCODE_DELETE, false, "a" + kssi + sa + virama + ka + virama, 7, conjunct::text},
+        {TEX_CLUSTERS, 1, 'b', true, "ab" + stra + ka + virama, 2, conjunct::text},
+        {0, 5, SCANCODE_BACKSPACE, false, "a" + kssa + stra + ka + virama, 4, conjunct::text},
+        {0, 1, SCANCODE_DELETE, false, "a" + virama + ssa + sign_i + stra + ka + virama, 1, conjunct::text},
     };
     for (const char* font : {"test-utf8", "DejaVu Sans"}) {
         for (const auto& c : cases) {
@@ -135,7 +166,7 @@ TEST_F(EditorClusters, BackspaceDeleteAndOverwriteTakeTheWholeCluster) {
             TeEdit e(font);
             if (!e.ed()) continue;
             turn_on(e, c.bits);
-            e.replace_all(kMixed);
+            e.replace_all(c.text);
             e.set_cursor(c.cursor);
             if (c.overwrite) {
                 e.key(SCANCODE_INSERT);
@@ -204,6 +235,68 @@ TEST_F(EditorClusters, HitTestsLandOnClusterBoundaries) {
     }
 }
 
+// Indic conjuncts (UAX #29 rule GB9c): consonants joined by viramas are one
+// cluster, as the shapers draw them; a virama before anything but a
+// consonant of its scripts joins nothing after it.
+TEST_F(EditorClusters, IndicConjunctsAreOneCluster) {
+    using namespace conjunct;
+    struct Walk {
+        std::string text;
+        std::vector<int> right, left;  // from the start, from the end
+    } walks[] = {
+        {kssi + stra + "a", {4, 9, 10}, {9, 4, 0}},  // क्षि 0-3, स्त्र 4-8
+        {bengali_kssa + malayalam_kka, {3, 6}, {3, 0}},
+        {ka + virama + zwj + ssa, {4}, {0}},  // a joiner inside the conjunct
+        {ka + virama + "\xE2\x80\x8C" + ssa, {3, 4}, {3, 0}},  // a non-joiner keeps them apart
+        {"a" + ka + virama, {1, 3}, {1, 0}},  // a virama that ends the text
+        // Before a Latin letter, a vowel letter, a space; at the text's start.
+        {ka + virama + "a" + ka + virama + letter_a + ka + virama + " ", {2, 3, 5, 6, 8, 9}, {8, 6, 5, 3, 2, 0}},
+        {virama + ssa, {1, 2}, {1, 0}},
+    };
+    for (const char* font : {"test-utf8", "DejaVu Sans"}) {
+        for (const auto& c : walks) {
+            SCOPED_TRACE(std::string(font) + ": " + c.text);
+            TeEdit e(font);
+            if (!e.ed()) continue;
+            turn_on(e, TEX_CLUSTERS);
+            e.replace_all(c.text);
+            e.set_cursor(0);
+            EXPECT_EQ(walk(e, SCANCODE_RIGHT), c.right);
+            EXPECT_EQ(walk(e, SCANCODE_LEFT), c.left);
+        }
+    }
+    // Typing ssa after a virama that ends a wrapped line pulls the ka down
+    // into the conjunct: the line before is laid out again.
+    {
+        TeEdit e("test-utf8", TES_AUTOWRAP, 40, 200);
+        turn_on(e, TEX_CLUSTERS);
+        e.replace_all("a" + ka + virama + "bc");
+        EXPECT_EQ(e.line_text(0), "a" + ka + virama);
+        e.set_cursor(3);
+        e.type(ssa);
+        EXPECT_EQ(e.line_text(0), "a");
+        EXPECT_EQ(e.line_text(1), kssa);
+        EXPECT_TRUE(e.consistent());
+        e.ch(0x08);  // the whole conjunct
+        EXPECT_EQ(e.content(), "abc");
+        EXPECT_TRUE(e.consistent());
+    }
+    // Clicks in test-utf8 (a 0-8, क 8-24, ् 24-40, ष 40-56, b 56-64): one
+    // on ष stands before the conjunct.
+    for (DWORD bits : {0u, (unsigned)TEX_CLUSTERS}) {
+        TeEdit e("test-utf8");
+        turn_on(e, bits);
+        e.replace_all("a" + kssa + "b");
+        for (auto [x, plain, clusters] : {std::tuple{20, 1, 1}, {30, 2, 1}, {45, 3, 1}, {60, 4, 4}}) {
+            SCOPED_TRACE(testing::Message() << "bits " << bits << " x " << x);
+            const int want = bits ? clusters : plain;
+            e.mouse_down(x, 5);
+            e.mouse_up(x, 5);
+            EXPECT_EQ(e.sel(), std::make_pair(want, want));
+        }
+    }
+}
+
 // The visual lines as bytes of the content, the title included.
 std::vector<std::string> visual_lines(TeEdit& e) {
     std::vector<std::string> out;
@@ -263,6 +356,9 @@ TEST_F(EditorClusters, WrappedLinesBreakBetweenClusters) {
          {"ab\xE1\x84\x80", "\xE1\x85\xA1\xE1\x86\xA8"}, {"ab", "\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8"}},
         // A title before the text: the cluster after it moves down whole.
         {"test-utf8", 40, "T: ", "e" + mark, {"T: e", mark}, {"T: ", "e" + mark}},
+        // A conjunct (48 px) moves down whole, wider than the line.
+        {"test-utf8", 40, "", "ab" + conjunct::kssa,
+         {"ab" + conjunct::ka, conjunct::virama + conjunct::ssa}, {"ab", conjunct::kssa}},
         // With a real font's zero-width marks the mark fits where its letter does.
         {"DejaVu Sans", 30, "", "iiiiiiiiie" + mark + "Ì£" "e" + mark, {}, {}},
     };
@@ -309,6 +405,10 @@ TEST_F(EditorClusters, RealFontsAndInvalidBytesAtManyWidths) {
         "Cre\xCC\x80me bru\xCC\x82le\xCC\x81" "e \xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB\xE1\x84\x80\xE1\x85\xB3\xE1\x86\xAF "
         "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xF0\x9F\x91\xA9\xF0\x9F\x8F\xBD\xE2\x80\x8D\xF0\x9F\x92\xBB ok\nZ\xCD\xA7\xCD\xAB\xCC\x81o",
         "a\xCC\xFF\x81" "b\xE2\x80\xF0\x9F\x98" "c\xCC\x81\xC3\n\xE1\x84\x80\x80\xE1\x85\xA1 \xED\xA0\x80 z\xCC\x81",
+        // Viramas among invalid bytes, at line ends and at the text's end.
+        "\xE0\xA4\x95\xE0\xA5\x8D\xFF\xE0\xA4\xB7 \xE0\xA4\x95\xE0\xA5\xE0\xA4\xB7\xE0\xA5\x8D\x80\xE0\xA4\x95\n"
+        "\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA5\x8D\xE2\x80\x8D\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0"
+        "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7\xE0\xA5\x8D",
     };
     for (const char* font : {"test-utf8", "DejaVu Sans"}) {
         for (const std::string& text : texts) {
@@ -367,27 +467,89 @@ TEST_F(EditorClusters, ConvertedWindowsAgreeWithTheWholeText) {
     te_words_free(w);
 }
 
+// The Indic_Conjunct_Break values of UAX #29 rule GB9c, derived from ICU's
+// Indic_Syllabic_Category, script and combining class data: consonants and
+// viramas of the six scripts that the rule covers; combining extending marks
+// and the zero-width joiner.
+bool conjunct_script(UChar32 c) {
+    UErrorCode st = U_ZERO_ERROR;
+    UScriptCode s = uscript_getScript(c, &st);
+    return s == USCRIPT_DEVANAGARI || s == USCRIPT_BENGALI || s == USCRIPT_GUJARATI || s == USCRIPT_ORIYA ||
+           s == USCRIPT_TELUGU || s == USCRIPT_MALAYALAM;
+}
+bool ref_consonant(UChar32 c) {
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_CONSONANT && conjunct_script(c);
+}
+bool ref_linker(UChar32 c) {
+    return c >= 0 && u_getIntPropertyValue(c, UCHAR_INDIC_SYLLABIC_CATEGORY) == U_INSC_VIRAMA && conjunct_script(c);
+}
+bool ref_extend(UChar32 c) {
+    if (c < 0 || ref_linker(c)) return false;
+    int g = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+    return g == U_GCB_ZWJ || (g == U_GCB_EXTEND && u_getCombiningClass(c) != 0);
+}
+
+// Takes away the boundaries of UTF-8 `text` that rule GB9c forbids, read
+// forward: a consonant, then extending marks and linkers with at least one
+// linker, then a consonant, joined. (Where ICU has the rule it took them away
+// already.)
+void apply_conjunct_rule(const std::string& text, std::vector<bool>& boundary) {
+    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+    enum { NONE, CONSONANT, LINKED } state = NONE;
+    for (int32_t i = 0, n = (int32_t)text.size(); i < n;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(t, i, n, c);
+        if (ref_consonant(c)) {
+            if (state == LINKED) boundary[start] = false;
+            state = CONSONANT;
+        } else if (ref_linker(c)) {
+            if (state != NONE) state = LINKED;
+        } else if (!ref_extend(c)) {
+            state = NONE;
+        }
+    }
+}
+
 // te_clusters_edge answers some questions from the code points around the
 // position alone: at every position of random UTF-8 and ISO-8859-1 texts
-// (marks, jamo, emoji, joiners, flags, Indic letters and viramas, CR LF,
-// controls, invalid bytes) it answers what ICU's break iterator over the
-// same text answers, snapped the same way for positions inside a character.
+// (marks, jamo, emoji, joiners, flags, Indic letters, viramas and conjuncts,
+// CR LF, controls, invalid bytes) it answers what ICU's break iterator over
+// the same text answers, with the conjuncts of rule GB9c kept whole, snapped
+// the same way for positions inside a character.
 TEST_F(EditorClusters, BoundariesAgreeWithTheBreakIteratorEverywhere) {
     static const char* utf8[] = {"a", " ", "\r", "\n", "\r\n", "\t", "\xCC\x81", "\xE0\xA4\x95", "\xE0\xA5\x8D",
                                  "\xE0\xA4\xBE", "\xE1\x84\x80", "\xE1\x85\xA1", "\xE1\x86\xA8", "\xEA\xB0\x80",
                                  "\xF0\x9F\x91\xA9", "\xF0\x9F\x8F\xBD", "\xE2\x80\x8D", "\xF0\x9F\x87\xAB",
                                  "\xD8\x80", "\xE6\x97\xA5", "\xFF", "\xC3", "\x80", "\xE2\x80", "\xC3\xA9"};
+    // Indic pieces, drawn from alone in every other UTF-8 round: Devanagari
+    // ka, ssa, virama, nukta, vowel sign i, letter a; Bengali ka and virama;
+    // Malayalam ka and virama; Tamil ka and virama (no linker); a joiner and
+    // a non-joiner; Devanagari vowel sign u (an extending mark of class 0); a
+    // space and invalid bytes.
+    static const char* indic[] = {"\xE0\xA4\x95", "\xE0\xA4\xB7", "\xE0\xA5\x8D", "\xE0\xA5\x8D", "\xE0\xA4\xBC",
+                                  "\xE0\xA4\xBF", "\xE0\xA4\x85", "\xE0\xA6\x95", "\xE0\xA7\x8D", "\xE0\xB4\x95",
+                                  "\xE0\xB5\x8D", "\xE0\xAE\x95", "\xE0\xAF\x8D", "\xE2\x80\x8D", "\xE2\x80\x8C",
+                                  "\xE0\xA5\x81", " ", "\xE0\xA5", "\x80"};
     std::mt19937 rng(77);
     te_words* w = te_clusters_new();
     ASSERT_NE(w, nullptr);
+    // The same answers where te_words applies rule GB9c itself (where ICU's
+    // rules lack it), whichever the ICU at hand is.
+    te_words* own_rule = te_clusters_new();
+    ASSERT_NE(own_rule, nullptr);
+    te_clusters_set_conjunct_rule(own_rule, true);
     UErrorCode st = U_ZERO_ERROR;
     UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &st);
     ASSERT_TRUE(U_SUCCESS(st));
     for (int round = 0; round < 200; ++round) {
         std::string text;
         bool latin1 = round % 4 == 3;
+        const bool conjuncts = round % 4 == 1;
         for (int i = 0; i < 30; ++i)
-            text += latin1 ? std::string(1, (char)(rng() % 256)) : utf8[rng() % (sizeof utf8 / sizeof *utf8)];
+            text += latin1      ? std::string(1, (char)(rng() % 256))
+                    : conjuncts ? indic[rng() % (sizeof indic / sizeof *indic)]
+                                : utf8[rng() % (sizeof utf8 / sizeof *utf8)];
         std::string as_utf8;  // ISO-8859-1 read as code points
         std::vector<int> byte_of_unit;
         for (size_t i = 0; i < text.size(); ++i) {
@@ -408,6 +570,7 @@ TEST_F(EditorClusters, BoundariesAgreeWithTheBreakIteratorEverywhere) {
             }
             boundary[byte] = true;
         }
+        if (!latin1) apply_conjunct_rule(text, boundary);
         const te_charset cs = latin1 ? TE_CS_LATIN1 : TE_CS_UTF8;
         const int len = (int)text.size();
         for (int at = 0; at <= len; ++at) {
@@ -416,16 +579,43 @@ TEST_F(EditorClusters, BoundariesAgreeWithTheBreakIteratorEverywhere) {
             while (after < len && !boundary[after]) ++after;
             while (before > 0 && !boundary[before]) --before;
             while (floor > 0 && !boundary[floor]) --floor;
-            if (at < len) {
-                EXPECT_EQ(te_clusters_edge(w, cs, text.data(), len, at, TE_EDGE_AFTER), after);
+            for (te_words* x : {w, own_rule}) {
+                if (at < len) {
+                    EXPECT_EQ(te_clusters_edge(x, cs, text.data(), len, at, TE_EDGE_AFTER), after);
+                }
+                if (at > 0) {
+                    EXPECT_EQ(te_clusters_edge(x, cs, text.data(), len, at, TE_EDGE_BEFORE), before);
+                }
+                EXPECT_EQ(te_clusters_edge(x, cs, text.data(), len, at, TE_EDGE_FLOOR), floor);
             }
-            if (at > 0) {
-                EXPECT_EQ(te_clusters_edge(w, cs, text.data(), len, at, TE_EDGE_BEFORE), before);
-            }
-            EXPECT_EQ(te_clusters_edge(w, cs, text.data(), len, at, TE_EDGE_FLOOR), floor);
         }
         utext_close(ut);
         if (HasFailure()) break;
+    }
+    // Every code point of the Indic blocks after ka + virama, and between ka
+    // and ssa: joined exactly when the derived properties say so, or where
+    // the iterator joins it already (a mark, a prepended letter).
+    auto icu_joins = [&](const std::string& t, int at) {
+        UText* ut = utext_openUTF8(nullptr, t.data(), (int64_t)t.size(), &st);
+        ubrk_setUText(bi, ut, &st);
+        const bool joins = U_SUCCESS(st) && !ubrk_isBoundary(bi, at);
+        utext_close(ut);
+        return joins;
+    };
+    for (UChar32 c = 0x0900; c < 0x0E00; ++c) {
+        SCOPED_TRACE(testing::Message() << "U+" << std::hex << c);
+        char enc[4];
+        int32_t n = 0;
+        U8_APPEND_UNSAFE(enc, n, c);
+        const std::string after = "\xE0\xA4\x95\xE0\xA5\x8D" + std::string(enc, (size_t)n) + "!";
+        const std::string between = "\xE0\xA4\x95" + std::string(enc, (size_t)n) + "\xE0\xA4\xB7";
+        const int ssa = 3 + n;
+        for (te_words* x : {w, own_rule}) {
+            EXPECT_EQ(te_clusters_edge(x, TE_CS_UTF8, after.data(), (int)after.size(), 6, TE_EDGE_FLOOR) < 6,
+                      ref_consonant(c) || icu_joins(after, 6));
+            EXPECT_EQ(te_clusters_edge(x, TE_CS_UTF8, between.data(), (int)between.size(), ssa, TE_EDGE_FLOOR) < ssa,
+                      ref_linker(c) || icu_joins(between, ssa));
+        }
     }
     ubrk_close(bi);
     // GBK text, read at character starts without converting: as the
@@ -447,6 +637,7 @@ TEST_F(EditorClusters, BoundariesAgreeWithTheBreakIteratorEverywhere) {
         }
         if (HasFailure()) break;
     }
+    te_words_free(own_rule);
     te_words_free(w);
 }
 

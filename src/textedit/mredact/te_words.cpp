@@ -14,6 +14,7 @@
 #include <unicode/utf8.h>
 #include <unicode/ucnv.h>
 #include <unicode/utext.h>
+#include <unicode/uversion.h>
 
 #include <cstring>
 
@@ -54,6 +55,9 @@ struct te_words {
     // (gbk_lead_plain).
     uint8_t lead_known[16], lead_plain[16];
     bool out_of_memory;  // a window could not be converted for want of memory
+    // Clusters: whether te_clusters_edge applies rule GB9c itself (ICU's
+    // rules lack it).
+    bool conjunct_rule;
 };
 
 te_charset te_charset_of(const char* name) {
@@ -77,10 +81,32 @@ te_words* new_iterator(UBreakIteratorType type) {
     return w;
 }
 
+// Whether the rules of character iterator `bi` keep the conjunct क्ष (ka,
+// virama, ssa) whole, as rule GB9c does. Versions from 74 on have the rule.
+bool icu_joins_conjuncts(UBreakIterator* bi) {
+#if U_ICU_VERSION_MAJOR_NUM >= 74
+    (void)bi;
+    return true;
+#else
+    static const UChar kssa[] = {0x0915, 0x094D, 0x0937};
+    UErrorCode st = U_ZERO_ERROR;
+    ubrk_setText(bi, kssa, 3, &st);
+    return U_SUCCESS(st) && ubrk_following(bi, 0) == 3;
+#endif
+}
+
 }  // namespace
 
 te_words* te_words_new() { return new_iterator(UBRK_WORD); }
-te_words* te_clusters_new() { return new_iterator(UBRK_CHARACTER); }
+te_words* te_clusters_new() {
+    te_words* w = new_iterator(UBRK_CHARACTER);
+    if (w) w->conjunct_rule = !icu_joins_conjuncts(w->bi);
+    return w;
+}
+
+void te_clusters_set_conjunct_rule(te_words* w, bool own) {
+    if (w) w->conjunct_rule = own;
+}
 
 void te_words_free(te_words* w) {
     if (!w) return;
@@ -517,8 +543,84 @@ int plain_edge(te_charset cs, const char* text, int len, int at, te_edge edge) {
 
 }  // namespace
 
-int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge) {
-    if (!w) return -1;
+namespace {
+
+// --- Indic conjuncts (UAX #29 rule GB9c) -----------------------------------
+//
+// Since Unicode 15.1 a cluster does not break inside a conjunct:
+//
+//   Consonant [Extend Linker]* Linker [Extend Linker]*  x  Consonant
+//
+// (the Indic_Conjunct_Break values InCB=Consonant, InCB=Linker and
+// InCB=Extend), which is how the shapers draw क्ष, स्त्र or ক্ষ: one glyph
+// cluster. ICU has the rule from version 74 on, and many older versions
+// have it too, as a tailoring of their character rules; where the rules of
+// the ICU at hand lack it (te_clusters_new asks them about क्ष once), its
+// answers are refined here. The property is not in those ICU versions; its
+// sets are written out below, as Unicode 15.1 derives them.
+
+// InCB=Linker: the viramas of Devanagari, Bengali, Gujarati, Oriya, Telugu
+// and Malayalam.
+bool incb_linker(UChar32 c) {
+    return c == 0x094D || c == 0x09CD || c == 0x0ACD || c == 0x0B4D || c == 0x0C4D || c == 0x0D4D;
+}
+
+// InCB=Consonant: the letters of those six scripts whose
+// Indic_Syllabic_Category is Consonant (240 code points), sorted.
+constexpr struct {
+    UChar32 lo, hi;
+} kIncbConsonants[] = {
+    {0x0915, 0x0939}, {0x0958, 0x095F}, {0x0978, 0x097F},                    // Devanagari
+    {0x0995, 0x09A8}, {0x09AA, 0x09B0}, {0x09B2, 0x09B2}, {0x09B6, 0x09B9},  // Bengali
+    {0x09DC, 0x09DD}, {0x09DF, 0x09DF}, {0x09F0, 0x09F1},
+    {0x0A95, 0x0AA8}, {0x0AAA, 0x0AB0}, {0x0AB2, 0x0AB3}, {0x0AB5, 0x0AB9},  // Gujarati
+    {0x0AF9, 0x0AF9},
+    {0x0B15, 0x0B28}, {0x0B2A, 0x0B30}, {0x0B32, 0x0B33}, {0x0B35, 0x0B39},  // Oriya
+    {0x0B5C, 0x0B5D}, {0x0B5F, 0x0B5F}, {0x0B71, 0x0B71},
+    {0x0C15, 0x0C28}, {0x0C2A, 0x0C39}, {0x0C58, 0x0C5A},                    // Telugu
+    {0x0D15, 0x0D3A},                                                        // Malayalam
+};
+
+bool incb_consonant(UChar32 c) {
+    if (c < 0x0915 || c > 0x0D3A) return false;
+    for (const auto& r : kIncbConsonants) {
+        if (c < r.lo) return false;
+        if (c <= r.hi) return true;
+    }
+    return false;
+}
+
+// InCB=Extend: the zero-width joiner, and the extending marks that combine
+// (a nonzero combining class: a nukta, a Vedic tone), linkers aside. The
+// zero-width non-joiner (class 0) is none: it asks for the consonants apart.
+bool incb_extend(UChar32 c) {
+    if (c == 0x200D) return true;
+    return !incb_linker(c) && u_getCombiningClass(c) != 0 &&
+           u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK) == U_GCB_EXTEND;
+}
+
+// Whether rule GB9c joins the code points on the two sides of byte b of
+// UTF-8 text (0 < b < len): a consonant at b, and before it a linker with
+// only linkers and extending marks around it, back to a consonant. Invalid
+// bytes end the run (they join nothing).
+bool conjunct_joins(const char* text, int len, int b) {
+    const auto* t = reinterpret_cast<const uint8_t*>(text);
+    if (t[b] != 0xE0) return false;  // every consonant is U+0915 to U+0D3A
+    int32_t i = b;
+    UChar32 c;
+    U8_NEXT(t, i, len, c);
+    if (!incb_consonant(c)) return false;
+    bool linked = false;
+    for (i = b; i > 0;) {
+        U8_PREV(t, 0, i, c);
+        if (incb_linker(c)) linked = true;
+        else if (c < 0 || !incb_extend(c)) return linked && incb_consonant(c);
+    }
+    return false;
+}
+
+// ICU's boundary near `at`, before the conjunct rule.
+int icu_cluster_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge) {
     if (len <= 0) return 0;
     if (at <= 0 && edge != TE_EDGE_AFTER) return 0;
     if (at >= len && edge != TE_EDGE_BEFORE) return len;
@@ -535,6 +637,20 @@ int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int 
         r = view_edge(w->bi, v, at, edge, sure);
     });
     return ok ? r : -1;
+}
+
+}  // namespace
+
+// ICU's answer, then (UTF-8 only: the other charsets have no Indic letters)
+// passed over every boundary that rule GB9c takes away, on in the direction
+// asked: a floor or a boundary before goes back to the conjunct's start.
+int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge) {
+    if (!w) return -1;
+    int r = icu_cluster_edge(w, cs, text, len, at, edge);
+    if (!w->conjunct_rule || cs != TE_CS_UTF8 || !text) return r;
+    const te_edge on = edge == TE_EDGE_AFTER ? TE_EDGE_AFTER : TE_EDGE_BEFORE;
+    while (r > 0 && r < len && conjunct_joins(text, len, r)) r = icu_cluster_edge(w, cs, text, len, r, on);
+    return r;
 }
 
 namespace {

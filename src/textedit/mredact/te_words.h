@@ -59,7 +59,9 @@ bool te_words_take_failure(te_words* w);
 // A cluster is what a reader takes for one character: a letter with the
 // combining marks that follow it, a Hangul syllable of conjoining jamo, an
 // emoji with its modifiers and the emoji joined to it by zero-width joiners,
-// a pair of regional indicators (UAX #29 extended grapheme clusters).
+// a pair of regional indicators, an Indic conjunct of consonants joined by
+// viramas (UAX #29 extended grapheme clusters, with rule GB9c of Unicode
+// 15.1 whether or not the rules of the ICU at hand have it).
 
 // A new iterator of cluster boundaries, or null when ICU or the memory cannot
 // give one. It is freed with te_words_free and serves te_clusters_edge only.
@@ -84,3 +86,9 @@ void te_words_hold(te_words* w, bool hold);
 // A cluster boundary near byte `at` of the `len` bytes of `text` (the two ends
 // of the text are boundaries): at least 0, at most len. -1 when ICU failed.
 int te_clusters_edge(te_words* w, te_charset cs, const char* text, int len, int at, te_edge edge);
+
+// Whether `w` keeps Indic conjuncts whole itself (rule GB9c) rather than
+// leaving that to ICU's rules: te_clusters_new decides so when ICU's rules
+// lack the rule. Turning it on where ICU has the rule changes no answer;
+// tests do so to reach that path.
+void te_clusters_set_conjunct_rule(te_words* w, bool own);
