@@ -226,13 +226,15 @@ namespace {
 // line break iterator answers, at every character of random texts.
 TEST(WordWrapBreaks, TheShortcutsAgreeWithIcu) {
     static const char alphabet[] = "abcXYZ019 ,.:;!?()[]{}/-\t\"'$%#&*+<=>@_|~";
-    // Ideographs, CJK punctuation, kana, a combining mark, a no-break space.
+    // Ideographs, CJK punctuation, kana, a combining mark, a no-break space,
+    // Yijing hexagrams (in the ideographs' block, but AL).
     static const char* const wide[] = {"\xE4\xB8\xAD", "\xE6\x96\x87", "\xE3\x90\x80", "\xE3\x80\x82",
-                                       "\xEF\xBC\x8C", "\xE3\x81\x82", "\xCC\x81", "\xC2\xA0"};
+                                       "\xEF\xBC\x8C", "\xE3\x81\x82", "\xCC\x81", "\xC2\xA0",
+                                       "\xE3\x80\x81", "\xE4\xB7\x80", "\xE4\xB7\xBF", "\xE9\xBF\xBF"};
     std::mt19937 rng(9001);
     te_words* w = te_words_new();
     ASSERT_NE(w, nullptr);
-    for (int round = 0; round < 1000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         const bool utf8 = round % 2 == 1;
         std::string s;
         std::vector<int> starts;
@@ -242,7 +244,7 @@ TEST(WordWrapBreaks, TheShortcutsAgreeWithIcu) {
             if (utf8 && rng() % 3 == 0)
                 s += wide[rng() % (sizeof wide / sizeof *wide)];
             else
-                s += rng() % 3 ? alphabet[rng() % 9] : alphabet[rng() % (sizeof alphabet - 1)];
+                s += rng() % 3 ? alphabet[rng() % 10] : alphabet[rng() % (sizeof alphabet - 1)];
         }
         const int n = (int)s.size();
         const te_charset cs = utf8 ? TE_CS_UTF8 : TE_CS_LATIN1;

@@ -194,6 +194,30 @@ static bool may_cut_character(te_charset cs, const char* p, int cut) {
     return false;
 }
 
+// Whether the bytes [0, cut) of UTF-8 text are ASCII and well-formed two-
+// and three-byte characters only (no overlong form, no surrogate): the
+// characters that ICU and every UTF-8 font read alike, so that a break at
+// `cut` falls between two of the font's characters.
+static bool well_formed_utf8(const char* p, int cut) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    for (int i = 0; i < cut;) {
+        const unsigned b = u[i];
+        if (b < 0x80) {
+            ++i;
+        } else if (b >= 0xC2 && b <= 0xDF) {
+            if (i + 2 > cut || (u[i + 1] & 0xC0) != 0x80) return false;
+            i += 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            if (i + 3 > cut || (u[i + 1] & 0xC0) != 0x80 || (u[i + 2] & 0xC0) != 0x80) return false;
+            if ((b == 0xE0 && u[i + 1] < 0xA0) || (b == 0xED && u[i + 1] >= 0xA0)) return false;
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 // With TEX_CLUSTERS, a break at byte `cut` of the line that starts at the
 // iterator moved back to the cluster boundary at or before it, no further
 // than byte `floor` (0 there: the break is dropped, -1 when no boundary can
@@ -222,7 +246,7 @@ static int word_break(mTextLayout* self, HDC hdc, ITextIterator* txtit, const ch
     cut = te_words_line_break(self->line_breaks, cs, p, len, fit);
     if (cut <= 0 || cut >= fit) return 0;
     if ((cut = on_cluster(self, txtit, hdc, 0, cut)) <= 0) return 0;
-    if (may_cut_character(cs, p, cut)) {
+    if (may_cut_character(cs, p, cut) && !(cs == TE_CS_UTF8 && well_formed_utf8(p, cut))) {
         // ICU and the font may read a malformed sequence differently: a
         // break inside one of the font's characters is no break.
         int covered = 0;

@@ -676,40 +676,14 @@ bool ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z
 // rules LB13 and LB21).
 bool ascii_no_break_before(char c) { return c != 0 && strchr(",.:;!?)]}/-\t", c) != nullptr; }
 
-// The answer without ICU where the line ends in plain words: when the bytes
-// from some b to the one before `at` (the first that did not fit) are ASCII
-// letters and digits, which no opportunity separates, and `at` holds one too
-// or one of ascii_no_break_before, and spaces come before b after a
-// visible ASCII character other than an opening bracket, the opportunity at
-// b (a break after spaces, UAX #14 rule LB18; of the rules before it only
-// LB14, an opening punctuation before the spaces, could forbid it) is the
-// last one; so is b after a tab that follows ASCII. 0 when the bytes are
-// not of that form; ISO-8859-1 and UTF-8 only
-// (a GBK trail byte may look like ASCII).
-int plain_word_break(te_charset cs, const char* text, int at) {
-    if (cs == TE_CS_GBK || !(ascii_alnum(text[at]) || ascii_no_break_before(text[at]))) return 0;
-    int b = at;
-    while (b > 0 && ascii_alnum(text[b - 1])) --b;
-    if (b == at && !ascii_alnum(text[at])) return 0;  // no break after spaces before it either
-    // After a tab (a break after, LB21a forbidding it only after a Hebrew
-    // letter).
-    if (b > 1 && text[b - 1] == '\t' && (unsigned char)text[b - 2] < 0x80) return b;
-    int k = b;
-    while (k > 0 && text[k - 1] == ' ') --k;
-    if (k == b || k == 0) return 0;
-    const char c = text[k - 1];
-    return c > ' ' && c < 0x7F && c != '(' && c != '[' && c != '{' ? b : 0;
-}
-
-}  // namespace
-
-// A CJK unified ideograph (U+3400 to U+9FFF, line-break class ID) encoded
-// in the three UTF-8 bytes at p.
+// A CJK unified ideograph (U+3400 to U+9FFF, line-break class ID; the
+// Yijing hexagram symbols U+4DC0 to U+4DFF among them are AL, and not one)
+// encoded in the three UTF-8 bytes at p.
 bool utf8_ideograph(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
     if (u[0] < 0xE3 || u[0] > 0xE9 || (u[1] & 0xC0) != 0x80 || (u[2] & 0xC0) != 0x80) return false;
     const unsigned cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
-    return cp >= 0x3400 && cp <= 0x9FFF;
+    return cp >= 0x3400 && cp <= 0x9FFF && !(cp >= 0x4DC0 && cp <= 0x4DFF);
 }
 
 // The ideographic comma, full stop and full-width comma (class CL) in the
@@ -719,23 +693,78 @@ bool utf8_cjk_closing(const char* p) {
            memcmp(p, "\xEF\xBC\x8C", 3) == 0;
 }
 
-// UTF-8 text where the character at `at` is an ideograph or an ASCII letter
-// or digit, and the one before it an ideograph, one of those commas and
-// stops, or (when an ideograph follows) an ASCII letter or digit: UAX #14
-// breaks between them (ID ÷ ID, ID ÷ AL, AL ÷ ID, CL ÷ ID, CL ÷ AL: no rule
-// before LB31 applies), so `at` itself is the last opportunity.
-bool ideograph_break(te_charset cs, const char* text, int len, int at) {
-    if (cs != TE_CS_UTF8) return false;
-    const bool next_id = at + 3 <= len && utf8_ideograph(text + at);
-    if (!next_id && !ascii_alnum(text[at])) return false;
-    if (at >= 3 && (utf8_ideograph(text + at - 3) || utf8_cjk_closing(text + at - 3))) return true;
-    return next_id && ascii_alnum(text[at - 1]);
+// An ideograph or one of those commas and stops in the three bytes before
+// byte b of UTF-8 text.
+bool utf8_wide_before(te_charset cs, const char* text, int b) {
+    return cs == TE_CS_UTF8 && b >= 3 && (utf8_ideograph(text + b - 3) || utf8_cjk_closing(text + b - 3));
 }
+
+// Whether UAX #14 surely breaks at byte b (0 < b) when an ASCII letter or
+// digit or an ideograph (classes AL, NU, ID) starts there, judged from the
+// characters before it alone:
+//  - after a tab that follows ASCII (a break after BA, LB21a forbidding it
+//    only after a Hebrew letter);
+//  - after an ideograph or a comma or stop of utf8_cjk_closing (ID and CL
+//    before AL, NU or ID: no rule before LB31 joins them);
+//  - after spaces that follow a visible ASCII character other than an
+//    opening bracket, or an ideograph or such a comma or stop (a break after
+//    spaces, LB18: of the rules before it only LB14, an opening punctuation
+//    before the spaces, could forbid it before these classes).
+bool opens_at(te_charset cs, const char* text, int b) {
+    if (b <= 0) return false;
+    if (b > 1 && text[b - 1] == '\t' && (unsigned char)text[b - 2] < 0x80) return true;
+    if (utf8_wide_before(cs, text, b)) return true;
+    int k = b;
+    while (k > 0 && text[k - 1] == ' ') --k;
+    if (k == b || k == 0) return false;
+    const char c = text[k - 1];
+    if (c > ' ' && c < 0x7F) return c != '(' && c != '[' && c != '{';
+    return utf8_wide_before(cs, text, k);
+}
+
+// The answer without ICU where the line ends in plain words: when the bytes
+// from some b to the one before `at` (the first that did not fit) are ASCII
+// letters and digits, which no opportunity separates, and `at` holds one too
+// or one of ascii_no_break_before (or, in UTF-8, a comma or stop of
+// utf8_cjk_closing, which no line starts with either), the opportunity at b
+// is the last one when opens_at settles it. 0 when the bytes are not of that
+// form; ISO-8859-1 and UTF-8 only (a GBK trail byte may look like ASCII).
+int plain_word_break(te_charset cs, const char* text, int len, int at) {
+    if (cs == TE_CS_GBK) return 0;
+    const bool closing = cs == TE_CS_UTF8 && at + 3 <= len && utf8_cjk_closing(text + at);
+    if (!(ascii_alnum(text[at]) || ascii_no_break_before(text[at]) || closing)) return 0;
+    int b = at;
+    while (b > 0 && ascii_alnum(text[b - 1])) --b;
+    if (b == at && !ascii_alnum(text[at])) return 0;  // no break after spaces before it either
+    return opens_at(cs, text, b) ? b : 0;
+}
+
+// UTF-8 text where the character at byte b is an ideograph, and opens_at
+// settles the break before it or an ASCII letter or digit comes before it
+// (AL and NU before ID: no rule before LB31 joins them).
+bool ideograph_opens_at(te_charset cs, const char* text, int len, int b) {
+    if (cs != TE_CS_UTF8 || b <= 0 || b + 3 > len || !utf8_ideograph(text + b)) return false;
+    return opens_at(cs, text, b) || ascii_alnum(text[b - 1]);
+}
+
+// The answer without ICU where the line ends in an ideograph: `at` itself
+// when ideograph_opens_at settles it there, or the ideograph before a comma
+// or stop of utf8_cjk_closing at `at` (no line starts with one, LB13) when
+// it settles it there. 0 otherwise.
+int ideograph_break(te_charset cs, const char* text, int len, int at) {
+    if (ideograph_opens_at(cs, text, len, at)) return at;
+    if (cs == TE_CS_UTF8 && at >= 3 && at + 3 <= len && utf8_cjk_closing(text + at) &&
+        ideograph_opens_at(cs, text, len, at - 3))
+        return at - 3;
+    return 0;
+}
+
+}  // namespace
 
 int te_words_line_break(te_words* w, te_charset cs, const char* text, int len, int at) {
     if (!w || !text || len <= 0 || at <= 0 || at >= len) return -1;
-    if (int b = plain_word_break(cs, text, at)) return b;
-    if (ideograph_break(cs, text, len, at)) return at;
+    if (int b = plain_word_break(cs, text, len, at)) return b;
+    if (int b = ideograph_break(cs, text, len, at)) return b;
     return te_words_line_break_uax14(w, cs, text, len, at);
 }
 
