@@ -271,27 +271,35 @@ static inline int printable_blocks(const unsigned char* p, int blocks) {
 // The measuring loop, once with and once without per-character outputs, so
 // that the common case stores nothing per character. With Check it stops at
 // the first character that needs shaping (*shaped set, the result is void).
-template <bool Outputs, bool Check>
+template <bool Outputs, bool Check, bool Printable = false>
 static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len, long long limit, int* pos_chars,
                                  int* dx_chars, bool* shaped) {
     long long x = 0;
     int i = 0, chars = 0;
+    int pause = 0;  // steps before the printable blocks are looked for again
     while (i < len) {
         if constexpr (!Outputs) {
             // Whole blocks of one-byte characters that fit the limit; the
             // rest character by character, the same steps as below.
-            if (f->printable_advance > 0 && len - i >= 8) {
-                // As many printable blocks as fit the limit at once.
-                const long long block = 8LL * f->printable_advance;
-                long long room = (limit - x) / block;
-                int want = (len - i) / 8;
-                if (room < want) want = (int)room;
-                int k = printable_blocks(p + i, want);
-                if (k > 0) {
-                    x += block * k;
-                    i += 8 * k;
-                    chars += 8 * k;
-                    continue;
+            if constexpr (Printable) {
+                if (pause > 0) {
+                    --pause;
+                } else if (len - i >= 8) {
+                    // As many printable blocks as fit the limit at once;
+                    // when the next block is not one, the next 8 steps go
+                    // without looking again (a tab every few words costs
+                    // one look).
+                    const long long block = 8LL * f->printable_advance;
+                    int want = (len - i) / 8;
+                    if (limit - x < block * want) want = (int)((limit - x) / block);  // the blocks that fit
+                    int k = printable_blocks(p + i, want);
+                    if (k > 0) {
+                        x += block * k;
+                        i += 8 * k;
+                        chars += 8 * k;
+                        continue;
+                    }
+                    pause = 8;
                 }
             }
             if (len - i >= 8) {
@@ -331,6 +339,9 @@ static TvkTextExtent measure_fast(TVKFONTIMPL* f, const unsigned char* p, int le
     if (pos_chars || dx_chars)
         return check ? measure_run<true, true>(f, p, len, limit, pos_chars, dx_chars, shaped)
                      : measure_run<true, false>(f, p, len, limit, pos_chars, dx_chars, shaped);
+    if (f->printable_advance > 0)
+        return check ? measure_run<false, true, true>(f, p, len, limit, nullptr, nullptr, shaped)
+                     : measure_run<false, false, true>(f, p, len, limit, nullptr, nullptr, shaped);
     return check ? measure_run<false, true>(f, p, len, limit, nullptr, nullptr, shaped)
                  : measure_run<false, false>(f, p, len, limit, nullptr, nullptr, shaped);
 }
