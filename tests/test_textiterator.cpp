@@ -159,6 +159,33 @@ TEST_F(TextIteratorTest, GetMore) {
     }
 }
 
+// The visible run ends at the first line return or zero byte wherever it
+// stands: in the first word read, at the edges of the words and of the part
+// read in words, and in the doubling blocks past it; or at the limit.
+TEST_F(TextIteratorTest, VisibleRunEndsAtTheFirstLineReturnOrZeroByte) {
+    const int lengths[] = {1, 7, 15, 16, 17, 255, 256, 257, 511, 512, 769, 3000};
+    for (char end : {'\n', '\0'})
+        for (int n : lengths) {
+            std::string s(3200, 'x');
+            s[n] = end;
+            s[n + 1] = end == '\n' ? '\0' : '\n';  // the other one right after it
+            mTextBuffer* b = buffer(s);
+            for (int pos : {0, 1, 9}) {
+                if (pos > n) continue;
+                for (int limit : {-1, n - pos, n - pos + 1, n - pos + 2, (n - pos) / 2}) {
+                    SCOPED_TRACE("end " + std::to_string((int)end) + " at " + std::to_string(n) + " from " +
+                                 std::to_string(pos) + " limit " + std::to_string(limit));
+                    ITextIterator* it = at(b, pos);
+                    int len = limit, vis = -7;
+                    ASSERT_NE(TE_ICALL(it, getMore, &len, &vis, FALSE), nullptr);
+                    const int run = limit >= 0 && limit < n - pos ? limit : n - pos;
+                    EXPECT_EQ(vis, run);
+                    EXPECT_EQ(len, run + (end == '\n' && run == n - pos && limit != run ? 1 : 0));
+                }
+            }
+        }
+}
+
 TEST_F(TextIteratorTest, GetCharType) {
     struct Case {
         std::string content;

@@ -394,24 +394,28 @@ TEST(Measure, HugeTextDoesNotOverflow) {
 }
 
 // Measuring without per-character outputs takes runs of one-byte characters
-// eight at a time; with outputs it steps character by character. Both must
-// agree on every text and every limit: random texts of ASCII with tabs, line
-// returns, zero bytes, multi-byte and invalid sequences, cut at every width.
+// eight at a time (runs of printable ASCII of a fixed-pitch font many blocks
+// at a time); with outputs it steps character by character. Both must agree
+// on every text and every limit: random texts of ASCII with tabs, control
+// bytes, line returns, zero bytes, multi-byte and invalid sequences, cut at
+// every width.
 TEST(Measure, OneByteBlocksAgreeWithTheCharacterSteps) {
     const char* const fonts[] = {"test", "test-utf8", "test-gbk", "DejaVu Sans", "DejaVu Sans Mono"};
     const char* const pieces[] = {"abcdefgh", "Wi", " ", "\t", "\n", "" /* a zero byte */,
-                                  "\xE4\xB8\xAD", "\xC3\xA9", "\xFF", "\xD6\xD0", "\x7F~"};
+                                  "\xE4\xB8\xAD", "\xC3\xA9", "\xFF", "\xD6\xD0", "\x7F~", "\x1F", "\x01 ",
+                                  "the quick brown fox jumps over it "};
     uint32_t r = 2024;
     for (const char* name : fonts) {
         FontHolder f(name);
         if (!f.f) continue;  // a FreeType family fontconfig does not have
         for (int round = 0; round < 40; ++round) {
             std::string s;
-            while (s.size() < 60) {
+            const size_t length = round % 2 ? 60 : 150;
+            while (s.size() < length) {
                 r = r * 1664525u + 1013904223u;
-                size_t k = (r >> 24) % 16;
+                size_t k = (r >> 24) % 18;
                 if (k == 5) s += '\0';
-                else s += pieces[k < 11 ? k : 0];
+                else s += pieces[k < 14 ? k : k < 16 ? 13 : 0];
             }
             std::vector<int> pos(s.size() + 1), dx(s.size() + 1);
             TvkTextExtent all = tvk_font_measure(f, s.data(), (int)s.size(), 0, pos.data(), dx.data());

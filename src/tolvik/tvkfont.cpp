@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstring>
 #include <strings.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "tvkfont_internal.h"
 
@@ -230,18 +233,75 @@ static inline int one_byte_block(const TVKFONTIMPL* f, const unsigned char* p) {
     return n[p[0]] + n[p[1]] + n[p[2]] + n[p[3]] + n[p[4]] + n[p[5]] + n[p[6]] + n[p[7]];
 }
 
+void tvk_font_note_printable(TVKFONTIMPL* f) {
+    int adv = f->narrow[0x20];
+    for (int c = 0x21; c < 0x7F && adv > 0; ++c)
+        if (f->narrow[c] != adv) adv = 0;
+    f->printable_advance = adv > 0 ? adv : 0;
+}
+
+// The number of 8-byte blocks from p, at most `blocks`, whose bytes are all
+// printable ASCII (0x20..0x7E). For a font whose printable_advance is set,
+// each such block advances by 8 times it: text of a fixed-pitch font is
+// measured a word at a time, with no table lookup.
+static inline int printable_blocks(const unsigned char* p, int blocks) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    int k = 0;
+#if defined(__SSE2__)
+    // Two blocks a step where the processor has 16-byte compares (as signed
+    // bytes, those at or above 0x80 are below 0x20).
+    const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
+    for (; k + 2 <= blocks; k += 2) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * (size_t)k));
+        const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
+        if (_mm_movemask_epi8(in) != 0xFFFF) break;
+    }
+#endif
+    for (; k < blocks; ++k) {
+        uint64_t w;
+        memcpy(&w, p + 8 * (size_t)k, sizeof w);
+        const uint64_t below = (w - kOnes * 0x20) & ~w;  // high bit set in a byte below 0x20 (of bytes < 0x80)
+        const uint64_t d = w ^ (kOnes * 0x7F);           // a zero byte where a 0x7F is
+        const uint64_t del = (d - kOnes) & ~d;
+        if ((w | below | del) & kHighs) break;
+    }
+    return k;
+}
+
 // The measuring loop, once with and once without per-character outputs, so
 // that the common case stores nothing per character. With Check it stops at
 // the first character that needs shaping (*shaped set, the result is void).
-template <bool Outputs, bool Check>
+template <bool Outputs, bool Check, bool Printable = false>
 static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len, long long limit, int* pos_chars,
                                  int* dx_chars, bool* shaped) {
     long long x = 0;
     int i = 0, chars = 0;
+    int pause = 0;  // steps before the printable blocks are looked for again
     while (i < len) {
         if constexpr (!Outputs) {
             // Whole blocks of one-byte characters that fit the limit; the
             // rest character by character, the same steps as below.
+            if constexpr (Printable) {
+                if (pause > 0) {
+                    --pause;
+                } else if (len - i >= 8) {
+                    // As many printable blocks as fit the limit at once;
+                    // when the next block is not one, the next 8 steps go
+                    // without looking again (a tab every few words costs
+                    // one look).
+                    const long long block = 8LL * f->printable_advance;
+                    int want = (len - i) / 8;
+                    if (limit - x < block * want) want = (int)((limit - x) / block);  // the blocks that fit
+                    int k = printable_blocks(p + i, want);
+                    if (k > 0) {
+                        x += block * k;
+                        i += 8 * k;
+                        chars += 8 * k;
+                        continue;
+                    }
+                    pause = 8;
+                }
+            }
             if (len - i >= 8) {
                 int adv = one_byte_block(f, p + i);
                 if (adv >= 0 && x + adv <= limit) {
@@ -279,6 +339,9 @@ static TvkTextExtent measure_fast(TVKFONTIMPL* f, const unsigned char* p, int le
     if (pos_chars || dx_chars)
         return check ? measure_run<true, true>(f, p, len, limit, pos_chars, dx_chars, shaped)
                      : measure_run<true, false>(f, p, len, limit, pos_chars, dx_chars, shaped);
+    if (f->printable_advance > 0)
+        return check ? measure_run<false, true, true>(f, p, len, limit, nullptr, nullptr, shaped)
+                     : measure_run<false, false, true>(f, p, len, limit, nullptr, nullptr, shaped);
     return check ? measure_run<false, true>(f, p, len, limit, nullptr, nullptr, shaped)
                  : measure_run<false, false>(f, p, len, limit, nullptr, nullptr, shaped);
 }

@@ -423,6 +423,7 @@ static bool ft_fill_narrow(TVKFONTIMPL* f, FT_Face face) {
     int inv = ft_load_advance(face, ft_glyph_index(face, 0xFFFD));
     if (inv < 0) return false;
     f->invalid_width = inv > 0 ? inv : (f->size + 1) / 2;
+    tvk_font_note_printable(f);
     return true;
 }
 
@@ -482,6 +483,9 @@ bool tvk_ft_font_check(const TVKFONTIMPL* f) {
         if (ok) fc->advances.each([&](uint32_t, int adv) { ok &= adv >= 0 && adv <= MAX_ADVANCE * 64; });
     }
     ft->fallback_of.each([&](uint32_t, int i) { ok &= i == -1 || (i >= 1 && i < ft->n_faces); });
+    TVKFONTIMPL fresh = *f;
+    tvk_font_note_printable(&fresh);
+    ok &= fresh.printable_advance == f->printable_advance;
     return ok && f->tab_width == TVK_TAB_STOPS * f->metrics.ave_width && f->invalid_width > 0 && f->wide_fixed == 0;
 }
 

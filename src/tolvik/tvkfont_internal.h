@@ -133,6 +133,7 @@ struct TVKFONTIMPL {
     TvkCharset charset;
     int direct_limit;   // bytes below it are characters whose code point is the byte (0x80 or 0x100)
     int narrow[256];    // advance of code points 0..255; narrow[0] = narrow[0x0A] = 0; tab is apart
+    int printable_advance;  // > 0: narrow[c] of every c in 0x20..0x7E (tvk_font_note_printable); 0: they differ
     int wide_fixed;     // > 0: the advance of every code point of 256 and up (wide_advance agrees); 0: ask it
     int invalid_width;  // advance of an invalid or cut-short byte, > 0
     int tab_width;      // TVK_TAB_STOPS * metrics.ave_width, > 0
@@ -155,6 +156,9 @@ TVKFONTIMPL* tvk_ft_font_open(const char* family, int size);
 // Recomputes a FreeType implementation's caches from scratch: every cached
 // entry is found by lookup and the counts agree.
 bool tvk_ft_font_check(const TVKFONTIMPL* f);
+
+// Sets printable_advance from `narrow`; called whenever `narrow` is filled.
+void tvk_font_note_printable(TVKFONTIMPL* f);
 
 // --- the registry and the measuring core -----------------------------------------
 

@@ -51,6 +51,7 @@ static void test_init(TVKFONTIMPL* f, const char* name, TvkCharset cs) {
     // In the multi-byte sets code points 0x80..0xFF come only from multi-byte characters.
     for (int c = 0; c < 256; ++c) f->narrow[c] = c < f->direct_limit ? TEST_NARROW : TEST_WIDE;
     f->narrow[0] = f->narrow[0x0A] = 0;
+    tvk_font_note_printable(f);
     f->wide_fixed = TEST_WIDE;
     f->invalid_width = TEST_NARROW;
     f->metrics = {TEST_HEIGHT, TEST_ASCENT, TEST_DESCENT, cs == TVK_CS_ISO8859_1 ? TEST_NARROW : TEST_WIDE,

@@ -122,9 +122,19 @@ static int insert_length(const char* str, int str_count) {
     return n > (size_t)INT_MAX ? -1 : (int)n;  // -1: too long to insert
 }
 
-// Stores the inserted bytes, a carriage return as a line return.
+// Stores the inserted bytes, a carriage return as a line return: the bytes
+// between carriage returns are copied as blocks (a loaded file is copied at
+// the library's speed, not a byte a step).
 static void copy_insert(char* dst, const char* src, int n) {
-    for (int i = 0; i < n; ++i) dst[i] = src[i] == '\r' ? '\n' : src[i];
+    int i = 0;
+    while (i < n) {
+        const void* cr = memchr(src + i, '\r', (size_t)(n - i));
+        int upto = cr ? (int)(static_cast<const char*>(cr) - src) : n;
+        memmove(dst + i, src + i, (size_t)(upto - i));
+        if (upto == n) break;
+        dst[upto] = '\n';
+        i = upto + 1;
+    }
 }
 
 // The change itself, with every argument clamped and the storage already

@@ -7,6 +7,9 @@
 // stored value, no operation reads outside the content.
 #include <climits>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "mredact.h"
 
@@ -51,14 +54,26 @@ static BOOL mTextIterator_isHead(mTextIterator* self) { return !self->buffer || 
 // --- runs ---------------------------------------------------------------------------
 
 // Bytes from `text` that are neither a line return nor a zero byte, at most n.
-// Every layout pass reads the whole text through here, so the library's
-// scans do the work (many bytes per step), over blocks that double in size:
-// the run ends at whichever of the two bytes comes first, and the bytes
-// looked at stay within twice the run's length (a zero byte right after a
-// position must not cost a scan to the end of the paragraph).
+// Every layout pass reads the whole text through here. Most runs are short
+// (a line of a text): where the processor has 16-byte compares, the first 256
+// bytes are read 16 at a time, both bytes looked for in one pass. The rest of
+// a longer run goes to the library's scans (many bytes per step), over blocks
+// that double in size: the run ends at whichever of the two bytes comes
+// first, and the bytes looked at stay within twice the run's length (a zero
+// byte right after a position must not cost a scan to the end of the
+// paragraph).
 static int visible_run(const char* text, int n) {
-    if (n <= 0 || text[0] == '\0') return 0;  // a zero byte's own line
+    if (n <= 0) return 0;
     int done = 0;
+#if defined(__SSE2__)
+    const int head = n < 256 ? n : 256;
+    const __m128i lr = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    for (; done + 16 <= head; done += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + done));
+        const int hit = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lr), _mm_cmpeq_epi8(v, zero)));
+        if (hit) return done + __builtin_ctz((unsigned)hit);
+    }
+#endif
     for (int block = 256; done < n; block = block < (1 << 24) ? block * 2 : block) {
         int len = n - done < block ? n - done : block;
         const char* p = text + done;
