@@ -685,6 +685,14 @@ TEST(RelayoutDifferential, WordWrapWithClustersMatchesAFreshLayout) {
     for (const DiffConfig& cfg : kWordWrapClusterConfigs) run_differential(cfg, seed++, 2500, 1500);
 }
 
+// A word-wrapped line cut back inside shaped text: the width of the piece
+// that moves down, measured alone, is not what it added to the line (the
+// line once came out 9 px narrower than nothing). A run that the long
+// differential run found.
+TEST(RelayoutDifferential, ALineCutBackInShapedTextIsMeasuredWhole) {
+    run_differential(DiffConfig{"DejaVu Sans", 90, 1, TEX_WORDWRAP | TEX_CLUSTERS}, 5030, 3700, 3000);
+}
+
 // A font that shapes measures a shaped word whole: the width of a line that
 // ends inside it, or before it, depends on bytes of the word far past the
 // line's end (the face a run of punctuation and emoji is shaped with is the

@@ -13,6 +13,7 @@
 // when even that one does not fit (it stays whole, wider than the line).
 #include "layout_internal.h"
 #include "te_words.h"
+#include "textscan.h"
 
 #include <cstring>
 
@@ -276,9 +277,14 @@ te_line_key textlayout_measure_text_line(mTextLayout* self, ITextIterator* txtit
     // The bytes between the fit and the break hold no tab (whose width
     // depends on where it starts): the line is the fit plus or less their
     // measure. Else the bytes up to the break are measured again (they fit,
-    // or hang past the width: no limit).
+    // or hang past the width: no limit). Widths add up only where the font
+    // draws each character alone: a word the host shapes as a whole (marks,
+    // conjuncts, emoji, fallback faces) is narrower or wider in pieces, so a
+    // line cut back inside a text of multi-byte characters is measured again
+    // from its start. (Hanging bytes are spaces, which are the font's own
+    // cells.)
     const int lo = cut < fit ? cut : fit, hi = cut < fit ? fit : cut;
-    if (memchr(p + lo, '\t', (size_t)(hi - lo))) {
+    if (memchr(p + lo, '\t', (size_t)(hi - lo)) || (cut < fit && te_ascii_prefix(p, fit) < fit)) {
         TE_ICALL(txtit, reset, first);
         return textlayout_measure_line(txtit, hdc, cut, nullptr, linespace, self);
     }
