@@ -240,32 +240,33 @@ void tvk_font_note_printable(TVKFONTIMPL* f) {
     f->printable_advance = adv > 0 ? adv : 0;
 }
 
-// The number of 8-byte blocks from p, at most `blocks`, whose bytes are all
-// printable ASCII (0x20..0x7E). For a font whose printable_advance is set,
-// each such block advances by 8 times it: text of a fixed-pitch font is
-// measured a word at a time, with no table lookup.
-static inline int printable_blocks(const unsigned char* p, int blocks) {
-    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
-    int k = 0;
+// The number of printable ASCII bytes (0x20..0x7E) at the start of the n
+// bytes at p. For a font whose printable_advance is set each of them
+// advances by it: text of a fixed-pitch font is measured a run at a time,
+// with no table lookup.
+static inline int printable_prefix(const unsigned char* p, int n) {
+    int i = 0;
 #if defined(__SSE2__)
-    // Two blocks a step where the processor has 16-byte compares (as signed
+    // 16 bytes a step where the processor has 16-byte compares (as signed
     // bytes, those at or above 0x80 are below 0x20).
     const __m128i below = _mm_set1_epi8(0x1F), above = _mm_set1_epi8(0x7F);
-    for (; k + 2 <= blocks; k += 2) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8 * (size_t)k));
-        const __m128i in = _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above));
-        if (_mm_movemask_epi8(in) != 0xFFFF) break;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int in = _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+        if (in != 0xFFFF) return i + __builtin_ctz(~(unsigned)in);
     }
 #endif
-    for (; k < blocks; ++k) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
         uint64_t w;
-        memcpy(&w, p + 8 * (size_t)k, sizeof w);
+        memcpy(&w, p + i, sizeof w);
         const uint64_t below = (w - kOnes * 0x20) & ~w;  // high bit set in a byte below 0x20 (of bytes < 0x80)
         const uint64_t d = w ^ (kOnes * 0x7F);           // a zero byte where a 0x7F is
         const uint64_t del = (d - kOnes) & ~d;
         if ((w | below | del) & kHighs) break;
     }
-    return k;
+    while (i < n && p[i] >= 0x20 && p[i] < 0x7F) ++i;
+    return i;
 }
 
 // The measuring loop, once with and once without per-character outputs, so
@@ -276,31 +277,22 @@ static TvkTextExtent measure_run(TVKFONTIMPL* f, const unsigned char* p, int len
                                  int* dx_chars, bool* shaped) {
     long long x = 0;
     int i = 0, chars = 0;
-    int pause = 0;  // steps before the printable blocks are looked for again
     while (i < len) {
         if constexpr (!Outputs) {
             // Whole blocks of one-byte characters that fit the limit; the
             // rest character by character, the same steps as below.
             if constexpr (Printable) {
-                if (pause > 0) {
-                    --pause;
-                } else if (len - i >= 8) {
-                    // As many printable blocks as fit the limit at once;
-                    // when the next block is not one, the next 8 steps go
-                    // without looking again (a tab every few words costs
-                    // one look).
-                    const long long block = 8LL * f->printable_advance;
-                    int want = (len - i) / 8;
-                    if (limit - x < block * want) want = (int)((limit - x) / block);  // the blocks that fit
-                    int k = printable_blocks(p + i, want);
-                    if (k > 0) {
-                        x += block * k;
-                        i += 8 * k;
-                        chars += 8 * k;
-                        continue;
-                    }
-                    pause = 8;
-                }
+                // The run of printable bytes from here, as far as it fits
+                // the limit, at once; the byte that ends it takes the
+                // steps below.
+                const int adv = f->printable_advance;
+                int want = len - i;
+                if ((long long)adv * want > limit - x) want = limit > x ? (int)((limit - x) / adv) : 0;
+                const int k = printable_prefix(p + i, want);
+                x += (long long)adv * k;
+                i += k;
+                chars += k;
+                if (i >= len) break;
             }
             if (len - i >= 8) {
                 int adv = one_byte_block(f, p + i);
